@@ -1,0 +1,58 @@
+# Helpers shared by every module's CMakeLists.txt.
+#
+# The library is split into one static library per module so that a module
+# only links what it uses; `horavelle-core` bundles them all.
+
+# horavelle_module(<name> [DEPS <targets>...] [PKG <pkg-config modules>...])
+# Builds the .cpp files of the calling folder (not its sub-folders) into
+# the static library <name>. Public headers come from core/include or the
+# platform layer's own include folder.
+function(horavelle_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PKG;INCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${ARG_INCLUDE} PRIVATE "${PROJECT_SOURCE_DIR}/core/src")
+  target_link_libraries(${name} PUBLIC fmt::fmt Threads::Threads ${ARG_DEPS})
+  if(ARG_PKG)
+    pkg_check_modules(${name}_pkg REQUIRED IMPORTED_TARGET ${ARG_PKG})
+    target_link_libraries(${name} PUBLIC PkgConfig::${name}_pkg)
+  endif()
+endfunction()
+
+# horavelle_core_module(<name> [DEPS ...] [PKG ...]): a module of the core library,
+# built as horavelle-core-<name> with core/include as its public headers.
+function(horavelle_core_module name)
+  horavelle_module(horavelle-core-${name} INCLUDE "${PROJECT_SOURCE_DIR}/core/include" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY HORAVELLE_CORE_MODULES horavelle-core-${name})
+endfunction()
+
+# horavelle_tests(<name> LIBS <targets>... [ENV <VAR=value>...])
+# Builds every *_test.cpp of the calling folder into the test program test-<name>
+# and registers its cases with ctest.
+function(horavelle_tests name)
+  if(NOT HORAVELLE_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS;ENV;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  add_executable(test-${name} ${sources})
+  target_include_directories(test-${name} PRIVATE "${PROJECT_SOURCE_DIR}/core/src" "${PROJECT_SOURCE_DIR}/core/tests")
+  target_link_libraries(test-${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test-${name} PRIVATE
+    HORAVELLE_TEST_DATA="${PROJECT_SOURCE_DIR}/core/tests/data"
+    HORAVELLE_TEST_OUTPUT="${PROJECT_BINARY_DIR}/test-output")
+  file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/test-output")
+  gtest_discover_tests(test-${name}
+    PROPERTIES ENVIRONMENT "${ARG_ENV}" LABELS "${name};${ARG_LABELS}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Every CMakeLists.txt below <dir>, added in path order.
+function(horavelle_add_subdirectories dir)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS "${dir}/*/CMakeLists.txt")
+  list(SORT lists)
+  foreach(list_file IN LISTS lists)
+    get_filename_component(sub "${list_file}" DIRECTORY)
+    add_subdirectory("${sub}")
+  endforeach()
+endfunction()

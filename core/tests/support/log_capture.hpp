@@ -1,0 +1,60 @@
+#pragma once
+// Test helper: installs a sink that keeps every message, for checking what a module logs.
+
+#include "horavelle_core/log.hpp"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace horavelle_test {
+
+struct LoggedMessage {
+    horavelle_core::log::Level level;
+    std::string target;
+    std::string message;
+};
+
+// Installs itself on construction and lets every level of every target through.
+// Construct one per test; messages from earlier tests are never seen.
+class LogCapture {
+public:
+    LogCapture() {
+        auto sink = std::make_unique<Sink>();
+        sink_ = sink.get();
+        horavelle_core::log::install(std::move(sink));
+    }
+    ~LogCapture() { horavelle_core::log::install(nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LoggedMessage> messages() const {
+        std::lock_guard lock(sink_->mutex);
+        return sink_->messages;
+    }
+    // The texts only, in order.
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const auto& m : messages()) out.push_back(m.message);
+        return out;
+    }
+    void clear() {
+        std::lock_guard lock(sink_->mutex);
+        sink_->messages.clear();
+    }
+
+private:
+    struct Sink final : horavelle_core::log::Sink {
+        horavelle_core::log::Level max_level() const override { return horavelle_core::log::Level::Trace; }
+        bool enabled(horavelle_core::log::Level, std::string_view) const override { return true; }
+        void write(horavelle_core::log::Level level, std::string_view target, std::string_view message) override {
+            std::lock_guard lock(mutex);
+            messages.push_back({level, std::string(target), std::string(message)});
+        }
+        mutable std::mutex mutex;
+        std::vector<LoggedMessage> messages;
+    };
+    Sink* sink_;
+};
+
+}  // namespace horavelle_test

@@ -3,6 +3,7 @@
 // steps that assemble one map from saved values, overrides and defaults.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -109,7 +110,10 @@ std::string_view trim_white_space(std::string_view text);
 SettingsMap parse_setting_overrides(std::span<const std::string> arguments, OptionTable table);
 SettingsMap merge_settings(SettingsMap saved, SettingsMap overrides);
 SettingsMap fill_setting_defaults(SettingsMap settings, OptionTable table);
+// Replaces every Auto hour format by the system's (asked once per such value).
 SettingsMap resolve_auto_time_formats(SettingsMap settings);
+// The same with the system's hour format given by `system_format` (for tests).
+SettingsMap resolve_auto_time_formats(SettingsMap settings, const std::function<HourFormat()>& system_format);
 
 }  // namespace horavelle_core::settings
 

@@ -1,0 +1,197 @@
+#pragma once
+// Rasterising SVG drawings into premultiplied RGBA pixel maps.
+//
+// Parsing and drawing are done by librsvg over cairo; this module fixes the
+// sizes, transforms and pixel layout the renderers rely on. Every function may
+// be called from any thread at the same time, each call on its own text,
+// drawing and pixel maps. An `SvgTree` itself may also be shared between
+// threads: its operations serialise on it.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace horavelle_core::svg::raster {
+
+// A pixel map is at most this wide (exclusive).
+inline constexpr std::uint32_t PIXMAP_WIDTH_LIMIT = 536'870'912;  // 2^29
+// The largest side that can be drawn into (cairo's image surface limit).
+inline constexpr std::uint32_t MAX_RENDER_SIDE = 32'767;
+
+struct PointF {
+    float x = 0;
+    float y = 0;
+};
+
+struct RectF {
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+};
+
+struct PixelSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+// A 2D affine transform mapping (x, y) to (xx*x + xy*y + x0, yx*x + yy*y + y0).
+struct Transform {
+    double xx = 1, yx = 0, xy = 0, yy = 1, x0 = 0, y0 = 0;
+
+    static Transform translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
+    static Transform scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
+    // `after` applied after this transform.
+    Transform then(const Transform& after) const {
+        return {after.xx * xx + after.xy * yx, after.yx * xx + after.yy * yx,
+                after.xx * xy + after.xy * yy, after.yx * xy + after.yy * yy,
+                after.xx * x0 + after.xy * y0 + after.x0, after.yx * x0 + after.yy * y0 + after.y0};
+    }
+};
+
+// A pixel map: width x height pixels, rows from the top, pixels from the left,
+// each pixel the bytes red, green, blue, alpha with the colour premultiplied by
+// alpha. A new pixel map is fully transparent.
+class Pixmap {
+public:
+    // None unless both sides are at least 1, the width is below
+    // PIXMAP_WIDTH_LIMIT and the memory can be had.
+    static std::optional<Pixmap> create(std::uint32_t width, std::uint32_t height);
+
+    std::uint32_t width() const { return width_; }
+    std::uint32_t height() const { return height_; }
+    PixelSize size() const { return {width_, height_}; }
+    std::span<const std::uint8_t> data() const { return data_; }
+    std::span<std::uint8_t> data() { return data_; }
+    // Bytes per row (always width * 4).
+    std::size_t stride() const { return std::size_t{width_} * 4; }
+
+    // The four bytes (r, g, b, a) of the pixel at column x, row y.
+    std::span<const std::uint8_t, 4> pixel(std::uint32_t x, std::uint32_t y) const;
+
+    // Sets every pixel to the given premultiplied colour.
+    void fill(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+
+    // Gives up the pixel bytes; the pixel map is left empty (0 x 0).
+    std::vector<std::uint8_t> take_data() &&;
+
+private:
+    Pixmap(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> data)
+        : width_(width), height_(height), data_(std::move(data)) {}
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
+    std::vector<std::uint8_t> data_;
+};
+
+// The process-wide font database (fontconfig with the system's fonts), built
+// once on first need and then only read.
+class FontDatabase {
+public:
+    // Number of font faces known.
+    virtual std::size_t face_count() const = 0;
+
+protected:
+    ~FontDatabase() = default;
+};
+
+// The shared font database, building it on the first call.
+std::shared_ptr<const FontDatabase> font_database();
+
+// A parsed drawing, read-only after parsing.
+class SvgTree {
+public:
+    SvgTree(SvgTree&&) noexcept;
+    SvgTree& operator=(SvgTree&&) noexcept;
+    ~SvgTree();
+
+    // The drawing's size in its own units (user units, 96 per inch).
+    float width() const;
+    float height() const;
+
+    // Whether some drawing element carries this id.
+    bool has_node(std::string_view id) const;
+
+    struct Impl;
+    explicit SvgTree(std::unique_ptr<Impl> impl);
+    const Impl& impl() const { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Result of render_group_cropped.
+struct GroupRaster {
+    // The group's whole layer box at the requested scale (not cut down).
+    Pixmap pixmap;
+    // Top-left corner of the layer box, drawing units.
+    PointF origin;
+    // The box around the pixels with alpha 16 or more, drawing units.
+    RectF visible;
+};
+
+// Parses SVG text. A text holding "<text" or "<tspan" brings in the font
+// database. The error is the parser's message.
+std::expected<SvgTree, std::string> parse_svg_tree(std::string_view svg_text);
+
+// Parses without ever building the font database (for looking up markers).
+std::expected<SvgTree, std::string> parse_svg_tree_without_fonts(std::string_view svg_text);
+
+// The drawing's size fitted into width x height: scale s = min(width / w, height / h)
+// in float, each side truncated; a side may come out 0 (or above MAX_RENDER_SIDE).
+PixelSize fitted_size(const SvgTree& tree, std::uint32_t width, std::uint32_t height);
+
+// fitted_size of a text, or the parser's error.
+std::expected<PixelSize, std::string> fitted_svg_size(std::string_view svg_text, std::uint32_t width,
+                                                      std::uint32_t height);
+
+// The whole drawing fitted into width x height, its top-left corner at pixel
+// (0, 0). The pixel map has the fitted size with each side kept between 1 and
+// MAX_RENDER_SIDE (a side kept so is drawn stretched to fill it). The text must
+// have parsed before: a parse failure ends the process.
+Pixmap render_svg_to_fit(std::string_view svg_text, std::uint32_t width, std::uint32_t height);
+
+// As render_svg_to_fit, for a drawing already parsed.
+Pixmap render_tree_to_fit(const SvgTree& tree, std::uint32_t width, std::uint32_t height);
+
+// The group with this id alone, where it lies in render_svg_to_fit's picture of
+// the same target (same pixel map size). Its ancestors' transforms apply, their
+// opacity, clip paths, masks and filters do not. Errors:
+// "Element '{}' not found in SVG", "Element '{}' must be a group <g>",
+// "Element '{}' has no visible area".
+std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& tree, std::string_view id,
+                                                                std::uint32_t width, std::uint32_t height);
+
+// The group with this id at `scale` pixels per drawing unit, cut to its layer
+// box (strokes and filter regions included). Same errors; a box that makes no
+// drawable pixel map (a side of 0 or above MAX_RENDER_SIDE) or a group with no
+// pixel of alpha 16 or more has no visible area.
+std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale);
+
+// The box of everything the drawing draws (strokes included), drawing units;
+// none when it draws nothing.
+std::optional<RectF> drawing_bounds(const SvgTree& tree);
+
+// Draws the whole drawing onto `target` under `transform` (drawing units to
+// pixels), source-over.
+void render_tree_onto(const SvgTree& tree, Pixmap& target, const Transform& transform);
+
+// Draws `source` onto `target` under `transform` (source pixels to target
+// pixels), bicubic filtering, source-over.
+void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& transform);
+
+// Decodes a PNG image into a premultiplied pixel map, or the decoder's error.
+std::expected<Pixmap, std::string> decode_png(std::span<const std::uint8_t> png);
+
+// Marker lookup: the middle of the box of the node with this id, with every
+// transform applied and without strokes and filter effects, drawing units;
+// none when no drawing node has the id or the node has no box.
+std::optional<PointF> marker_point(const SvgTree& tree, std::string_view id);
+
+}  // namespace horavelle_core::svg::raster

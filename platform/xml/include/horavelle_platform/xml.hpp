@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <expected>
 #include <limits>
 #include <optional>
@@ -130,8 +131,12 @@ public:
 
 private:
     friend class Builder;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     std::vector<Node> nodes_;
-    std::unordered_map<std::string, NodeId> first_by_id_;
+    std::unordered_map<std::string, NodeId, Hash, std::equal_to<>> first_by_id_;
 };
 
 // Parses `text` as UTF-8. The error text names what is wrong and where, as

@@ -1,0 +1,244 @@
+// Reading and writing registry export files.
+#include "reg_file.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+
+namespace horavelle_platform::registry {
+
+namespace {
+
+constexpr std::string_view header = "Windows Registry Editor Version 5.00";
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads a quoted text with \\ and \" escapes starting at text[0] == '"'; gives the
+// text and the number of bytes read.
+std::expected<std::pair<std::string, std::size_t>, std::string> read_quoted(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"') return std::pair{out, i + 1};
+        if (c == '\\') {
+            if (i + 1 >= text.size()) break;
+            char next = text[++i];
+            if (next != '\\' && next != '"') return std::unexpected(fmt::format("unknown escape '\\{}'", next));
+            out += next;
+        } else {
+            out += c;
+        }
+    }
+    return std::unexpected(std::string("missing closing quote"));
+}
+
+std::string quote(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_hex_list(std::string_view text) {
+    std::vector<std::uint8_t> bytes;
+    text = trim(text);
+    while (!text.empty()) {
+        std::size_t comma = text.find(',');
+        std::string_view item = trim(text.substr(0, comma));
+        if (item.size() != 2 || hex_value(item[0]) < 0 || hex_value(item[1]) < 0) {
+            return std::unexpected(fmt::format("bad hex byte '{}'", item));
+        }
+        bytes.push_back(static_cast<std::uint8_t>(hex_value(item[0]) * 16 + hex_value(item[1])));
+        if (comma == std::string_view::npos) break;
+        text = trim(text.substr(comma + 1));
+        if (text.empty()) return std::unexpected(std::string("hex list ends with ','"));
+    }
+    return bytes;
+}
+
+std::expected<RegistryValue, std::string> read_data(std::string_view data) {
+    data = trim(data);
+    if (data.starts_with('"')) {
+        auto quoted = read_quoted(data);
+        if (!quoted) return std::unexpected(quoted.error());
+        if (!trim(data.substr(quoted->second)).empty()) return std::unexpected(std::string("text after the string"));
+        return RegistryValue{utf16_with_nul(quoted->first), REG_SZ};
+    }
+    if (data.starts_with("dword:")) {
+        std::string_view digits = data.substr(6);
+        std::uint32_t value = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+        if (digits.size() != 8 || ec != std::errc{} || end != digits.data() + digits.size()) {
+            return std::unexpected(fmt::format("bad dword '{}'", digits));
+        }
+        return RegistryValue{{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                              static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)},
+                             REG_DWORD};
+    }
+    std::uint32_t vtype = REG_BINARY;
+    std::string_view rest;
+    if (data.starts_with("hex:")) {
+        rest = data.substr(4);
+    } else if (data.starts_with("hex(")) {
+        std::size_t close = data.find("):");
+        if (close == std::string_view::npos) return std::unexpected(std::string("bad hex type"));
+        std::string_view type_digits = data.substr(4, close - 4);
+        auto [end, ec] = std::from_chars(type_digits.data(), type_digits.data() + type_digits.size(), vtype, 16);
+        if (type_digits.empty() || ec != std::errc{} || end != type_digits.data() + type_digits.size()) {
+            return std::unexpected(fmt::format("bad hex type '{}'", type_digits));
+        }
+        rest = data.substr(close + 2);
+    } else {
+        return std::unexpected(fmt::format("unknown value data '{}'", data.substr(0, 40)));
+    }
+    auto bytes = read_hex_list(rest);
+    if (!bytes) return std::unexpected(bytes.error());
+    return RegistryValue{std::move(*bytes), vtype};
+}
+
+// A REG_SZ whose bytes are exactly a printable text with one terminating NUL can be
+// written in the quoted form without changing a byte.
+std::optional<std::string> as_plain_text(const RegistryValue& value) {
+    if (value.vtype != REG_SZ || value.bytes.size() < 2 || value.bytes.size() % 2 != 0) return std::nullopt;
+    auto text = value.to_string();
+    if (!text) return std::nullopt;
+    for (char c : *text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
+    }
+    if (utf16_with_nul(*text) != value.bytes) return std::nullopt;
+    return *text;
+}
+
+std::string hex_list(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i != 0) out += ',';
+        out += fmt::format("{:02x}", bytes[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+const RegistryValue* RegFile::find(std::string_view name) const {
+    for (const auto& [n, v] : values) {
+        if (n == name) return &v;
+    }
+    return nullptr;
+}
+
+void RegFile::set(std::string_view name, RegistryValue value) {
+    for (auto& [n, v] : values) {
+        if (n == name) {
+            v = std::move(value);
+            return;
+        }
+    }
+    values.emplace_back(std::string(name), std::move(value));
+}
+
+bool RegFile::erase(std::string_view name) {
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it->first == name) {
+            values.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::expected<RegFile, std::string> parse_reg_file(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    RegFile file;
+    bool seen_header = false;
+    bool seen_section = false;
+    std::size_t line_number = 0;
+    while (!text.empty()) {
+        std::size_t newline = text.find('\n');
+        std::string line(trim(text.substr(0, newline)));
+        text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+        ++line_number;
+        // Hex data may continue on the next line after a trailing backslash.
+        while (line.ends_with('\\') && line.find("=hex") != std::string::npos && !text.empty()) {
+            line.pop_back();
+            std::size_t next = text.find('\n');
+            line += trim(text.substr(0, next));
+            text = next == std::string_view::npos ? std::string_view{} : text.substr(next + 1);
+            ++line_number;
+        }
+        auto fail = [&](std::string_view why) {
+            return std::unexpected(fmt::format("line {}: {}", line_number, why));
+        };
+        if (line.empty() || line.starts_with(';')) continue;
+        if (!seen_header) {
+            if (line != header) return fail("not a registry export file");
+            seen_header = true;
+            continue;
+        }
+        if (line.starts_with('[')) {
+            if (!line.ends_with(']') || line.size() < 3) return fail("bad key line");
+            if (seen_section) return fail("more than one key");
+            file.key_path = line.substr(1, line.size() - 2);
+            seen_section = true;
+            continue;
+        }
+        if (!seen_section) return fail("value before any key");
+        std::string name;
+        std::string_view rest;
+        if (line.starts_with('@')) {
+            rest = std::string_view(line).substr(1);
+        } else if (line.starts_with('"')) {
+            auto quoted = read_quoted(line);
+            if (!quoted) return fail(quoted.error());
+            name = quoted->first;
+            rest = std::string_view(line).substr(quoted->second);
+        } else {
+            return fail("expected a value name");
+        }
+        rest = trim(rest);
+        if (!rest.starts_with('=')) return fail("expected '='");
+        auto value = read_data(rest.substr(1));
+        if (!value) return fail(value.error());
+        if (file.find(name) != nullptr) return fail(fmt::format("value '{}' given twice", name));
+        file.values.emplace_back(std::move(name), std::move(*value));
+    }
+    if (!seen_header) return std::unexpected(std::string("empty file"));
+    return file;
+}
+
+std::string write_reg_file(const RegFile& file) {
+    std::string out = fmt::format("{}\n\n[{}]\n", header, file.key_path);
+    for (const auto& [name, value] : file.values) {
+        out += name.empty() ? std::string("@") : quote(name);
+        out += '=';
+        if (auto text = as_plain_text(value)) {
+            out += quote(*text);
+        } else if (value.vtype == REG_DWORD && value.bytes.size() == 4) {
+            std::uint32_t v = value.bytes[0] | (value.bytes[1] << 8) | (value.bytes[2] << 16) |
+                              (static_cast<std::uint32_t>(value.bytes[3]) << 24);
+            out += fmt::format("dword:{:08x}", v);
+        } else if (value.vtype == REG_BINARY) {
+            out += "hex:" + hex_list(value.bytes);
+        } else {
+            out += fmt::format("hex({:x}):", value.vtype) + hex_list(value.bytes);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace horavelle_platform::registry

@@ -135,15 +135,16 @@ TEST_F(SettingsStore, SavingAnEmptyMapIntoNoKeyCreatesIt) {
 }
 
 TEST_F(SettingsStore, SaveFailureIsReported) {
+    // The settings folder's place is taken by a file, so the key cannot be made.
     fs::create_directories(folder_);
-    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+    std::ofstream(folder_ / "blocked") << "x";
     SettingsMap settings;
     settings.insert("size", OptionValue::number(60));
-    auto saved = save_face_settings("Pellax", table, settings, root_);
-    fs::permissions(folder_, fs::perms::owner_all);
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    auto saved = save_face_settings("Pellax", table, settings, RegistryKey::current_user(folder_ / "blocked" / "h"));
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error().code, ERROR_ACCESS_DENIED);
+    EXPECT_NE(saved.error().code, ERROR_SUCCESS);
+    EXPECT_TRUE(saved.error().message().ends_with(fmt::format("(os error {})", saved.error().code)))
+        << saved.error().message();
 }
 
 TEST_F(SettingsStore, BadFaceNameNeverEscapesTheFolder) {

@@ -1,0 +1,68 @@
+// Cairo surfaces over pixel maps and the byte-order conversion between them.
+
+#include "internal.hpp"
+
+#include <bit>
+#include <cstring>
+
+namespace horavelle_core::svg::raster::detail {
+
+namespace {
+
+// Cairo's ARGB32 is one native-endian 32-bit word per pixel: alpha in the top
+// byte, then red, green, blue.
+std::uint32_t load_word(const std::uint8_t* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
+void store_word(std::uint8_t* p, std::uint32_t word) { std::memcpy(p, &word, 4); }
+
+}  // namespace
+
+void rgba_to_cairo(std::span<std::uint8_t> bytes) {
+    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        std::uint8_t* p = bytes.data() + i;
+        const std::uint32_t word = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) |
+                                   (std::uint32_t{p[1]} << 8) | std::uint32_t{p[2]};
+        store_word(p, word);
+    }
+}
+
+void cairo_to_rgba(std::span<std::uint8_t> bytes) {
+    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        std::uint8_t* p = bytes.data() + i;
+        const std::uint32_t word = load_word(p);
+        p[0] = static_cast<std::uint8_t>(word >> 16);
+        p[1] = static_cast<std::uint8_t>(word >> 8);
+        p[2] = static_cast<std::uint8_t>(word);
+        p[3] = static_cast<std::uint8_t>(word >> 24);
+    }
+}
+
+CairoCanvas::CairoCanvas(Pixmap& pixmap, bool keep_content) : pixmap_(pixmap) {
+    if (pixmap.width() > MAX_RENDER_SIDE || pixmap.height() > MAX_RENDER_SIDE) return;
+    if (keep_content) rgba_to_cairo(pixmap.data());
+    surface_ = cairo_image_surface_create_for_data(pixmap.data().data(), CAIRO_FORMAT_ARGB32,
+                                                   static_cast<int>(pixmap.width()),
+                                                   static_cast<int>(pixmap.height()),
+                                                   static_cast<int>(pixmap.stride()));
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface_);
+        surface_ = nullptr;
+        if (keep_content) cairo_to_rgba(pixmap.data());
+        return;
+    }
+    cr_ = cairo_create(surface_);
+}
+
+CairoCanvas::~CairoCanvas() {
+    if (!surface_) return;
+    cairo_destroy(cr_);
+    cairo_surface_flush(surface_);
+    cairo_surface_destroy(surface_);
+    cairo_to_rgba(pixmap_.data());
+}
+
+}  // namespace horavelle_core::svg::raster::detail

@@ -1,0 +1,69 @@
+// librsvg handles: loading and asking for boxes.
+
+#include "internal.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace horavelle_core::svg::raster::detail {
+
+std::expected<Handle, std::string> load_handle(std::string_view text) {
+    GError* raw_error = nullptr;
+    // No base file: relative references in a face must never reach the disk.
+    Handle handle(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &raw_error));
+    Error error(raw_error);
+    if (!handle) {
+        return std::unexpected(error ? std::string(error->message) : std::string("the drawing does not load"));
+    }
+    rsvg_handle_set_dpi(handle.get(), 96.0);
+    return handle;
+}
+
+std::optional<Geometry> layer_geometry(RsvgHandle* handle, const char* fragment, float width, float height,
+                                       double work_scale) {
+    const RsvgRectangle viewport{0.0, 0.0, double(width) * work_scale, double(height) * work_scale};
+    RsvgRectangle ink{};
+    RsvgRectangle logical{};
+    GError* raw_error = nullptr;
+    const gboolean ok = rsvg_handle_get_geometry_for_layer(handle, fragment, &viewport, &ink, &logical, &raw_error);
+    Error error(raw_error);
+    if (!ok) return std::nullopt;
+    auto back = [work_scale](const RsvgRectangle& r) {
+        return Box{r.x / work_scale, r.y / work_scale, r.width / work_scale, r.height / work_scale};
+    };
+    Geometry geometry{back(ink), back(logical)};
+    for (double v : {geometry.ink.x, geometry.ink.y, geometry.ink.width, geometry.ink.height, geometry.logical.x,
+                     geometry.logical.y, geometry.logical.width, geometry.logical.height}) {
+        if (!std::isfinite(v)) return std::nullopt;
+    }
+    return geometry;
+}
+
+double work_scale_for(float width, float height) {
+    const double side = std::max(double(width), double(height));
+    if (!(side > 0) || !std::isfinite(side)) return 1.0;
+    int exponent = 0;
+    std::frexp(side, &exponent);  // side = m * 2^exponent, 0.5 <= m < 1
+    return std::ldexp(1.0, 16 - exponent);
+}
+
+std::string apply_edits(std::string_view source, std::vector<Edit> edits) {
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const Edit& a, const Edit& b) {
+                         return a.range.start != b.range.start ? a.range.start < b.range.start
+                                                               : a.range.end < b.range.end;
+                     });
+    std::string out;
+    out.reserve(source.size() + 256);
+    std::size_t at = 0;
+    for (const Edit& edit : edits) {
+        if (edit.range.start < at || edit.range.end < edit.range.start || edit.range.end > source.size()) continue;
+        out.append(source.substr(at, edit.range.start - at));
+        out.append(edit.replacement);
+        at = edit.range.end;
+    }
+    out.append(source.substr(at));
+    return out;
+}
+
+}  // namespace horavelle_core::svg::raster::detail

@@ -1,0 +1,116 @@
+#pragma once
+// What the files of the raster module share: librsvg handles, the parsed
+// drawing's innards, cairo surfaces over pixel maps and text edits.
+
+#include "horavelle_core/svg/raster.hpp"
+#include "horavelle_platform/xml.hpp"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace horavelle_core::svg::raster::detail {
+
+struct HandleDeleter {
+    void operator()(RsvgHandle* handle) const { g_object_unref(handle); }
+};
+using Handle = std::unique_ptr<RsvgHandle, HandleDeleter>;
+
+struct ErrorDeleter {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using Error = std::unique_ptr<GError, ErrorDeleter>;
+
+// Loads a drawing at 96 dots per inch with no base file, so that nothing
+// outside the text is ever read. The error is librsvg's message.
+std::expected<Handle, std::string> load_handle(std::string_view text);
+
+// A replacement of the bytes in `range` of the source text by `replacement`
+// (an insertion when the range is empty).
+struct Edit {
+    horavelle_platform::xml::ByteRange range;
+    std::string replacement;
+};
+
+// The source with every edit applied. Edits are taken in order of their start;
+// one that overlaps an earlier one is dropped.
+std::string apply_edits(std::string_view source, std::vector<Edit> edits);
+
+// A rectangle in double precision, as x, y, width, height.
+struct Box {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool has_area() const { return width > 0 && height > 0; }
+    RectF to_rect() const {
+        return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
+                static_cast<float>(y + height)};
+    }
+};
+
+// Ink box (strokes included) and logical box (geometry only) of an element or
+// of the whole drawing (`fragment` null), in drawing units. Geometry is asked
+// for at `work_scale` pixels per unit and scaled back, so that cairo's fixed
+// point never sees the coordinates of a huge drawing.
+struct Geometry {
+    Box ink;
+    Box logical;
+};
+std::optional<Geometry> layer_geometry(RsvgHandle* handle, const char* fragment, float width, float height,
+                                       double work_scale);
+
+// A power of two that brings the drawing's larger side near 2^16 units, where
+// cairo's 24.8 fixed point keeps both range and precision.
+double work_scale_for(float width, float height);
+
+// A cairo image surface drawing straight into a pixel map. The pixel map's
+// bytes are turned into cairo's native-endian ARGB words on construction and
+// back into R, G, B, A on `finish`.
+class CairoCanvas {
+public:
+    explicit CairoCanvas(Pixmap& pixmap, bool keep_content);
+    ~CairoCanvas();
+    CairoCanvas(const CairoCanvas&) = delete;
+    CairoCanvas& operator=(const CairoCanvas&) = delete;
+    cairo_t* cr() const { return cr_; }
+    bool ok() const { return cr_ != nullptr; }
+
+private:
+    Pixmap& pixmap_;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+};
+
+// Swaps a buffer of premultiplied pixels between R, G, B, A bytes and cairo's
+// native-endian ARGB32 words (the same operation both ways on little-endian).
+void rgba_to_cairo(std::span<std::uint8_t> bytes);
+void cairo_to_rgba(std::span<std::uint8_t> bytes);
+
+}  // namespace horavelle_core::svg::raster::detail
+
+namespace horavelle_core::svg::raster {
+
+struct SvgTree::Impl {
+    std::string source;                          // the text as given
+    horavelle_platform::xml::Document document;  // of `source`
+    // Edits that make the text librsvg draws: metadata blocks cut out, and a
+    // viewBox given to a drawing that has none.
+    std::vector<detail::Edit> base_edits;
+    std::vector<horavelle_platform::xml::ByteRange> cuts;  // sorted, disjoint
+    bool has_stylesheet = false;
+    float width = 0;
+    float height = 0;
+
+    mutable std::mutex mutex;  // librsvg handles are not safe to use from two threads at once
+    detail::Handle handle;     // the drawing text, parsed
+
+    // Whether a byte offset lies inside a cut-out metadata block.
+    bool is_cut(std::size_t offset) const;
+    // The first element outside metadata blocks whose id is `id`, or no_node.
+    horavelle_platform::xml::NodeId find(std::string_view id) const;
+};
+
+}  // namespace horavelle_core::svg::raster

@@ -132,15 +132,9 @@ TEST(GlDevice, BackFacesAreCulled) {
     const std::array<std::uint16_t, 6> clockwise{0, 2, 1, 0, 3, 2};
     auto reversed = *t.device.create_buffer_init(
         {"clockwise", bytes_of(clockwise.data(), sizeof clockwise), gpu::BufferUsage::Index});
+    // Drawn alone over a clear frame, only the counter-clockwise quad shows.
     for (const auto& [indices, expected] : {std::pair{q.indices, 255}, std::pair{reversed, 0}}) {
         auto f = acquire(t);
-        auto encoder = t.device.create_command_encoder("cull");
-        {
-            auto pass = encoder.begin_render_pass(clear_pass(f.view, {0, 0, 0, 1}));
-            draw_quad(pass, q, texture, tint);
-            pass.set_index_buffer(indices, gpu::IndexFormat::Uint16);
-            // Drawn over a clear frame: only the counter-clockwise quad shows.
-        }
         auto only = t.device.create_command_encoder("one winding");
         {
             auto pass = only.begin_render_pass(clear_pass(f.view, {0, 0, 0, 1}));

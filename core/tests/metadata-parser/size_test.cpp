@@ -22,7 +22,10 @@ TEST(SizeFormula, Table) {
     } cases[] = {
         {"90%", "90", {}},
         {" 90 % ", "90 ", {}},
-        {"90%%", "90%", {}},  // only one '%' goes; the other fails in the formula
+        // Only one '%' goes; the other is an operator without its second operand.
+        {"90%%",
+         std::nullopt,
+         {"Default size used: formula '90%' fails: An operator expected 2 arguments, but got 1."}},
         {"10", "10", {}},
         {"100", "100", {}},
         {"5", "5", {clamp_warning("5")}},
@@ -44,15 +47,7 @@ TEST(SizeFormula, Table) {
         const auto metadata = parse(face("<option name=\"seconds\" value=\"true\"/>",
                                          fmt::format("size=\"{}\"", c.size)));
         ASSERT_TRUE(metadata.has_value()) << c.size;
-        auto warnings = parser_warnings(capture);
-        if (std::string_view(c.size) == "90%%") {
-            // The leftover '%' makes the formula fail to build; the exact reason is the evaluator's.
-            EXPECT_FALSE(metadata->size.has_value());
-            ASSERT_EQ(warnings.size(), 1u);
-            EXPECT_TRUE(warnings[0].starts_with("Default size used: formula '90%' does not parse: "))
-                << warnings[0];
-            continue;
-        }
+        const auto warnings = parser_warnings(capture);
         ASSERT_EQ(metadata->size.has_value(), c.text.has_value()) << c.size;
         if (c.text) EXPECT_EQ(metadata->size->text(), *c.text);
         EXPECT_EQ(warnings, c.warnings) << c.size;

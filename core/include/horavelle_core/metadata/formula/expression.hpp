@@ -26,6 +26,11 @@ inline constexpr std::size_t max_nesting_depth = 256;
 
 enum class ValueType : std::uint8_t { String, Float, Int, Boolean, Tuple, Empty };
 
+// The text as a string literal: in double quotes, '"' and '\\' preceded by a
+// backslash, tab, carriage return and line feed as \t, \r, \n, other control
+// characters as \u{hex}.
+std::string quoted(std::string_view text);
+
 // "String", "Float", "Int", "Boolean", "Tuple", "Empty" (as named in messages).
 std::string_view type_name(ValueType type);
 // "string", "float", "int", "boolean", "tuple", "empty" (what `typeof` gives).

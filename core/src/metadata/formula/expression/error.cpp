@@ -1,0 +1,20 @@
+// Error values of the expression language and their messages.
+
+#include "horavelle_core/metadata/formula/expression.hpp"
+
+namespace horavelle_core::metadata::formula::expression {
+
+Error Error::custom(std::string_view text) {
+    std::string message = "Error: ";
+    message += text;
+    return Error(Kind::Other, std::move(message));
+}
+
+std::string Error::text() const {
+    if (kind_ == Kind::MissingVariable) {
+        return "Variable identifier is not bound to anything by context: " + quoted(text_) + ".";
+    }
+    return text_;
+}
+
+}  // namespace horavelle_core::metadata::formula::expression

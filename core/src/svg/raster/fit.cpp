@@ -93,7 +93,7 @@ std::optional<RectF> drawing_bounds(const SvgTree& tree) {
     const SvgTree::Impl& impl = tree.impl();
     std::lock_guard lock(impl.mutex);
     const auto geometry = detail::layer_geometry(impl.handle.get(), nullptr, impl.width, impl.height,
-                                                 detail::work_scale_for(impl.width, impl.height));
+                                                 impl.work_scale);
     if (!geometry || !geometry->ink.has_area()) return std::nullopt;
     return geometry->ink.to_rect();
 }

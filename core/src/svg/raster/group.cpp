@@ -100,7 +100,7 @@ private:
 std::optional<detail::Box> layer_box(const SvgTree::Impl& impl, RsvgHandle* handle, xml::NodeId node,
                                      const std::string& fragment) {
     const auto geometry = detail::layer_geometry(handle, fragment.c_str(), impl.width, impl.height,
-                                                 detail::work_scale_for(impl.width, impl.height));
+                                                 impl.work_scale);
     if (!geometry || !geometry->ink.has_area()) return std::nullopt;
     const detail::Box box = detail::grow_by_filters(geometry->ink, geometry->logical, detail::filter_reach(impl, node));
     if (!box.has_area() || !std::isfinite(box.x + box.y + box.width + box.height)) return std::nullopt;

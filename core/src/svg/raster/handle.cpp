@@ -44,7 +44,9 @@ double work_scale_for(float width, float height) {
     if (!(side > 0) || !std::isfinite(side)) return 1.0;
     int exponent = 0;
     std::frexp(side, &exponent);  // side = m * 2^exponent, 0.5 <= m < 1
-    return std::ldexp(1.0, 16 - exponent);
+    if (side > 16384.0) return std::ldexp(1.0, 14 - exponent);  // side becomes 8192 ..< 16384
+    if (side < 64.0) return std::ldexp(1.0, 7 - exponent);       // side becomes 64 ..< 128
+    return 1.0;
 }
 
 std::string apply_edits(std::string_view source, std::vector<Edit> edits) {

@@ -52,9 +52,9 @@ struct Box {
 };
 
 // Ink box (strokes included) and logical box (geometry only) of an element or
-// of the whole drawing (`fragment` null), in drawing units. Geometry is asked
-// for at `work_scale` pixels per unit and scaled back, so that cairo's fixed
-// point never sees the coordinates of a huge drawing.
+// of the whole drawing (`fragment` null), in drawing units. librsvg gives
+// boxes in the units of the root's width and height, which the tree sets to
+// the drawing's size times `work_scale`; the boxes are scaled back here.
 struct Geometry {
     Box ink;
     Box logical;
@@ -62,8 +62,10 @@ struct Geometry {
 std::optional<Geometry> layer_geometry(RsvgHandle* handle, const char* fragment, float width, float height,
                                        double work_scale);
 
-// A power of two that brings the drawing's larger side near 2^16 units, where
-// cairo's 24.8 fixed point keeps both range and precision.
+// 1, or for a drawing whose larger side is above 16384 or below 64 units a
+// power of two that brings it into 8192 ..< 16384 or 64 ..< 128: cairo's 24.8
+// fixed point then keeps both range and precision, and librsvg's
+// intermediate surfaces stay within cairo's size limit.
 double work_scale_for(float width, float height);
 
 // A cairo image surface drawing straight into a pixel map. The pixel map's
@@ -103,6 +105,7 @@ struct SvgTree::Impl {
     bool has_stylesheet = false;
     float width = 0;
     float height = 0;
+    double work_scale = 1;  // the root's width and height as librsvg sees them, per drawing unit
 
     mutable std::mutex mutex;  // librsvg handles are not safe to use from two threads at once
     detail::Handle handle;     // the drawing text, parsed

@@ -12,7 +12,7 @@ std::optional<PointF> marker_point(const SvgTree& tree, std::string_view id) {
     const std::string fragment = fmt::format("#{}", id);
     std::lock_guard lock(impl.mutex);
     const auto geometry = detail::layer_geometry(impl.handle.get(), fragment.c_str(), impl.width, impl.height,
-                                                 detail::work_scale_for(impl.width, impl.height));
+                                                 impl.work_scale);
     // Geometry without strokes or filter effects; a shape with nothing to
     // draw has no box.
     if (!geometry || !(geometry->logical.width > 0 || geometry->logical.height > 0)) return std::nullopt;

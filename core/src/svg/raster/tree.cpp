@@ -37,6 +37,7 @@ struct DrawingSize {
     double width = 100;
     double height = 100;
     bool has_view_box = false;
+    bool has_absolute_size = false;  // both width and height in absolute units
 };
 
 // Absolute width and height; else what the viewBox gives for the missing ones;
@@ -51,6 +52,10 @@ DrawingSize drawing_size(RsvgHandle* handle) {
     const bool box = has_view_box && view_box.width > 0 && view_box.height > 0;
     DrawingSize size;
     size.has_view_box = box;
+    // Font-relative units are converted here with the default font size;
+    // librsvg might see them otherwise, so such a drawing gets its size written out.
+    auto fixed_unit = [](const RsvgLength& l) { return l.unit != RSVG_UNIT_EM && l.unit != RSVG_UNIT_EX; };
+    size.has_absolute_size = w && h && fixed_unit(width) && fixed_unit(height);
     if (w && h) {
         size.width = *w;
         size.height = *h;
@@ -109,19 +114,27 @@ std::expected<SvgTree, std::string> parse(std::string_view text, bool allow_font
         return std::unexpected(std::string("SVG has an invalid size"));
     }
 
-    if (!size.has_view_box) {
-        // Scaling a drawing by its viewport needs a viewBox; without one,
-        // librsvg would draw it at its own size whatever the viewport.
-        const std::string view_box =
-            fmt::format("0 0 {} {}", static_cast<double>(impl->width), static_cast<double>(impl->height));
-        const xml::Node& root = doc.root();
-        if (const xml::Attribute* attribute = root.attribute("viewBox")) {
-            impl->base_edits.push_back({attribute->value_range, view_box});
+    // Every drawing gets a viewBox, so that a viewport in pixels scales it
+    // (without one librsvg draws it at its own size whatever the viewport),
+    // and a width and height of its size times the work scale, the units in
+    // which librsvg gives boxes.
+    impl->work_scale = detail::work_scale_for(impl->width, impl->height);
+    const xml::Node& root = doc.root();
+    const std::size_t name_end =
+        root.start_tag.start + 1 + root.local_name.size() + (root.prefix.empty() ? 0 : root.prefix.size() + 1);
+    auto set_attribute = [&](std::string_view name, std::string value) {
+        if (const xml::Attribute* attribute = root.attribute(name)) {
+            impl->base_edits.push_back({attribute->value_range, std::move(value)});
         } else {
-            const std::size_t name_end =
-                root.start_tag.start + 1 + root.local_name.size() + (root.prefix.empty() ? 0 : root.prefix.size() + 1);
-            impl->base_edits.push_back({{name_end, name_end}, fmt::format(" viewBox=\"{}\"", view_box)});
+            impl->base_edits.push_back({{name_end, name_end}, fmt::format(" {}=\"{}\"", name, value)});
         }
+    };
+    if (!size.has_view_box) set_attribute("viewBox", fmt::format("0 0 {} {}", double(impl->width), double(impl->height)));
+    if (impl->work_scale != 1.0 || !size.has_absolute_size) {
+        set_attribute("width", fmt::format("{}", double(impl->width) * impl->work_scale));
+        set_attribute("height", fmt::format("{}", double(impl->height) * impl->work_scale));
+    }
+    if (impl->base_edits.size() > impl->cuts.size()) {
         handle = detail::load_handle(detail::apply_edits(impl->source, impl->base_edits));
         if (!handle) return std::unexpected(handle.error());
     }

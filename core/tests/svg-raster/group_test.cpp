@@ -1,0 +1,232 @@
+#include "raster_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace raster = horavelle_core::svg::raster;
+using namespace raster_test;
+
+namespace {
+
+raster::SvgTree fixture_tree(std::string_view name) {
+    auto tree = raster::parse_svg_tree(read_fixture(name));
+    if (!tree) ADD_FAILURE() << name << ": " << tree.error();
+    return std::move(*tree);
+}
+
+// Whether every pixel of the rectangle [x0, x1) x [y0, y1) has the colour.
+::testing::AssertionResult filled(const raster::Pixmap& pixmap, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                                  std::uint32_t y1, Rgba colour) {
+    for (std::uint32_t y = y0; y < y1; ++y) {
+        for (std::uint32_t x = x0; x < x1; ++x) {
+            if (at(pixmap, x, y) != colour) {
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << at(pixmap, x, y);
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(GroupLookup, WrongIdsAndKindsFailInBothRenders) {
+    const raster::SvgTree tree = fixture_tree("raster-groups.svg");
+    struct Case {
+        const char* id;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"missing", "Element 'missing' not found in SVG"},
+        {"a-path", "Element 'a-path' must be a group <g>"},
+        {"a-rect", "Element 'a-rect' must be a group <g>"},
+        {"a-text", "Element 'a-text' must be a group <g>"},
+        {"an-image", "Element 'an-image' must be a group <g>"},
+        {"blur", "Element 'blur' must be a group <g>"},
+        {"empty", "Element 'empty' has no visible area"},
+    };
+    for (const Case& c : cases) {
+        auto window = raster::render_group_at_window_scale(tree, c.id, 400, 200);
+        ASSERT_FALSE(window) << c.id;
+        EXPECT_EQ(window.error(), c.error);
+        auto cropped = raster::render_group_cropped(tree, c.id, 2.0f);
+        ASSERT_FALSE(cropped) << c.id;
+        EXPECT_EQ(cropped.error(), c.error);
+    }
+    // Geometry that paints nothing still has a box here, so only the cropped
+    // render, which looks at the pixels, finds nothing to show.
+    EXPECT_EQ(raster::render_group_cropped(tree, "invisible", 2.0f).error(), "Element 'invisible' has no visible area");
+}
+
+TEST(GroupLookup, MetadataIdsDoNotHideDrawingGroups) {
+    // The face's metadata comes first and names `plain` too.
+    const raster::SvgTree tree = fixture_tree("raster-ancestors.svg");
+    EXPECT_TRUE(tree.has_node("plain"));
+    auto pixmap = raster::render_group_at_window_scale(tree, "plain", 200, 200);
+    ASSERT_TRUE(pixmap) << pixmap.error();
+
+    // An id that only the metadata uses is not a drawing node.
+    auto only_metadata = raster::parse_svg_tree(
+        svg(R"(width="10" height="10")", R"(<metadata><g id="ghost"><rect width="5" height="5"/></g></metadata>)"));
+    ASSERT_TRUE(only_metadata);
+    EXPECT_FALSE(only_metadata->has_node("ghost"));
+    EXPECT_EQ(raster::render_group_cropped(*only_metadata, "ghost", 1.0f).error(), "Element 'ghost' not found in SVG");
+}
+
+TEST(GroupAtWindowScale, LandsWhereTheWholeDrawingHasIt) {
+    const raster::SvgTree tree = fixture_tree("raster-ancestors.svg");
+    const raster::Pixmap whole = raster::render_svg_to_fit(read_fixture("raster-ancestors.svg"), 200, 200);
+    save_png(whole, "raster-ancestors-whole");
+    auto group = raster::render_group_at_window_scale(tree, "plain", 200, 200);
+    ASSERT_TRUE(group) << group.error();
+    save_png(*group, "raster-ancestors-plain");
+    ASSERT_EQ(group->size(), whole.size());
+    // translate(10 20) at s = 2: pixels 20 ..< 40 across, 40 ..< 60 down.
+    EXPECT_TRUE(filled(whole, 20, 40, 40, 60, RED));
+    EXPECT_TRUE(filled(*group, 20, 40, 40, 60, RED));
+    EXPECT_TRUE(filled(*group, 0, 0, 200, 40, CLEAR));
+    EXPECT_TRUE(filled(*group, 40, 40, 200, 200, CLEAR));
+}
+
+TEST(GroupAtWindowScale, AncestorsEffectsDoNotReachTheGroup) {
+    const raster::SvgTree tree = fixture_tree("raster-ancestors.svg");
+    const raster::Pixmap whole = raster::render_svg_to_fit(read_fixture("raster-ancestors.svg"), 200, 200);
+    struct Case {
+        const char* id;
+        std::uint32_t x, y;  // top-left pixel of the group's square
+    };
+    for (const Case& c : {Case{"faded-parent", 60, 0}, Case{"clipped-grandparent", 100, 0},
+                          Case{"masked-filtered-parent", 140, 0}, Case{"in-nested-viewport", 0, 80}}) {
+        auto group = raster::render_group_at_window_scale(tree, c.id, 200, 200);
+        ASSERT_TRUE(group) << c.id << ": " << group.error();
+        save_png(*group, fmt::format("raster-ancestors-{}", c.id));
+        EXPECT_TRUE(filled(*group, c.x, c.y, c.x + 20, c.y + 20, RED)) << c.id;
+        // In the whole drawing the ancestors do change it.
+        EXPECT_NE(at(whole, c.x + 19, c.y + 19), RED) << c.id;
+    }
+    // The group's own opacity stays.
+    auto own = raster::render_group_at_window_scale(tree, "own-opacity", 200, 200);
+    ASSERT_TRUE(own);
+    EXPECT_NEAR(at(*own, 10, 130).a, 128, 1);
+    EXPECT_EQ(at(*own, 10, 130), at(whole, 10, 130));
+}
+
+TEST(GroupAtWindowScale, AncestorsInAStyleSheetAreNeutralisedToo) {
+    const std::string text = svg(R"(width="10" height="10")",
+                                 R"(<style>.dim { opacity: 0.2 !important }</style>
+                                    <g class="dim"><g id="inside"><rect width="10" height="10" fill="red"/></g></g>)");
+    auto tree = raster::parse_svg_tree(text);
+    ASSERT_TRUE(tree);
+    auto group = raster::render_group_at_window_scale(*tree, "inside", 10, 10);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(at(*group, 5, 5), RED);
+}
+
+TEST(GroupAtWindowScale, FaintPixelsAreKept) {
+    const raster::SvgTree tree = fixture_tree("raster-groups.svg");
+    auto group = raster::render_group_at_window_scale(tree, "faint", 200, 100);
+    ASSERT_TRUE(group) << group.error();
+    EXPECT_GT(at(*group, 105, 55).a, 0);
+    EXPECT_LT(at(*group, 105, 55).a, 16);
+    EXPECT_EQ(raster::render_group_cropped(tree, "faint", 1.0f).error(), "Element 'faint' has no visible area");
+}
+
+TEST(GroupCropped, BoxHoldsStrokesAndOriginIsItsCorner) {
+    const raster::SvgTree tree = fixture_tree("raster-groups.svg");
+    auto raster = raster::render_group_cropped(tree, "stroked", 2.0f);
+    ASSERT_TRUE(raster) << raster.error();
+    save_png(raster->pixmap, "raster-cropped-stroked");
+    // Square 40 ..= 50 with a stroke of 4: the box is 38 ..= 52.
+    EXPECT_FLOAT_EQ(raster->origin.x, 38.0f);
+    EXPECT_FLOAT_EQ(raster->origin.y, 38.0f);
+    EXPECT_EQ(raster->pixmap.size(), (raster::PixelSize{28, 28}));
+    // The stroke covers 38 ..= 42 on each side: 8 pixels at scale 2.
+    EXPECT_TRUE(filled(raster->pixmap, 0, 0, 28, 8, Rgba{0, 0, 255, 255}));
+    EXPECT_TRUE(filled(raster->pixmap, 8, 8, 20, 20, RED));
+    EXPECT_FLOAT_EQ(raster->visible.left, 38.0f);
+    EXPECT_FLOAT_EQ(raster->visible.top, 38.0f);
+    EXPECT_FLOAT_EQ(raster->visible.right, 52.0f);
+    EXPECT_FLOAT_EQ(raster->visible.bottom, 52.0f);
+}
+
+TEST(GroupCropped, SinglePixelGivesAOnePixelVisibleBox) {
+    const raster::SvgTree tree = fixture_tree("raster-groups.svg");
+    struct Case {
+        float scale;
+        std::uint32_t side;
+    };
+    for (const Case c : {Case{1.0f, 1}, Case{4.0f, 4}, Case{0.5f, 1}}) {
+        auto raster = raster::render_group_cropped(tree, "one-pixel", c.scale);
+        ASSERT_TRUE(raster) << c.scale << ": " << raster.error();
+        EXPECT_EQ(raster->pixmap.size(), (raster::PixelSize{c.side, c.side})) << c.scale;
+        EXPECT_FLOAT_EQ(raster->origin.x, 20.0f);
+        EXPECT_FLOAT_EQ(raster->origin.y, 30.0f);
+        EXPECT_FLOAT_EQ(raster->visible.left, 20.0f);
+        EXPECT_FLOAT_EQ(raster->visible.top, 30.0f);
+        EXPECT_FLOAT_EQ(raster->visible.right, 20.0f + float(c.side) / c.scale) << c.scale;
+        EXPECT_FLOAT_EQ(raster->visible.bottom, 30.0f + float(c.side) / c.scale) << c.scale;
+    }
+}
+
+TEST(GroupCropped, BoxHoldsTheFilterRegion) {
+    const raster::SvgTree tree = fixture_tree("raster-groups.svg");
+    struct Case {
+        const char* id;
+        float left, top, right, bottom;  // the filter region around the square
+        float visible_left_below;        // the blur shows left of the square's edge
+    };
+    for (const Case& c : {Case{"blurred", 118, 18, 142, 42, 120}, Case{"wide-blurred", 150, 10, 190, 50, 157}}) {
+        auto raster = raster::render_group_cropped(tree, c.id, 1.0f);
+        ASSERT_TRUE(raster) << c.id << ": " << raster.error();
+        save_png(raster->pixmap, fmt::format("raster-cropped-{}", c.id));
+        EXPECT_NEAR(raster->origin.x, c.left, 0.01) << c.id;
+        EXPECT_NEAR(raster->origin.y, c.top, 0.01) << c.id;
+        EXPECT_NEAR(raster->pixmap.width(), c.right - c.left, 1) << c.id;
+        EXPECT_NEAR(raster->pixmap.height(), c.bottom - c.top, 1) << c.id;
+        EXPECT_LT(raster->visible.left, c.visible_left_below) << c.id;
+    }
+}
+
+TEST(GroupCropped, BoxesThatMakeNoPixelMapHaveNoVisibleArea) {
+    const raster::SvgTree tree = fixture_tree("raster-groups.svg");
+    EXPECT_EQ(raster::render_group_cropped(tree, "stroked", 0.0f).error(), "Element 'stroked' has no visible area");
+    EXPECT_EQ(raster::render_group_cropped(tree, "stroked", 1e4f).error(), "Element 'stroked' has no visible area");
+    EXPECT_EQ(raster::render_group_cropped(tree, "stroked", std::nanf("")).error(),
+              "Element 'stroked' has no visible area");
+}
+
+TEST(GroupRenders, HugeDrawingUsesTheRequestedScale) {
+    const std::string text = svg(R"(width="1e9" height="1e9")",
+                                 R"svg(<g id="far" transform="translate(5e8 5e8)"><rect width="1e8" height="1e8" fill="red"/></g>)svg");
+    auto tree = raster::parse_svg_tree(text);
+    ASSERT_TRUE(tree);
+    auto window = raster::render_group_at_window_scale(*tree, "far", 100, 100);
+    ASSERT_TRUE(window) << window.error();
+    EXPECT_TRUE(filled(*window, 50, 50, 60, 60, RED));
+    EXPECT_EQ(at(*window, 49, 49), CLEAR);
+    EXPECT_EQ(at(*window, 60, 60), CLEAR);
+
+    auto cropped = raster::render_group_cropped(*tree, "far", 1e-6f);
+    ASSERT_TRUE(cropped) << cropped.error();
+    EXPECT_EQ(cropped->pixmap.size(), (raster::PixelSize{100, 100}));
+    EXPECT_NEAR(cropped->origin.x, 5e8f, 1e3f);
+    EXPECT_EQ(at(cropped->pixmap, 0, 0), RED);
+}
+
+TEST(GroupRenders, ThreadsShareOneTree) {
+    const raster::SvgTree tree = fixture_tree("raster-ancestors.svg");
+    std::vector<std::thread> threads;
+    std::atomic<int> failures = 0;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) {
+                auto plain = raster::render_group_at_window_scale(tree, "plain", 100, 100);
+                auto faded = raster::render_group_cropped(tree, "faded-parent", 1.0f);
+                if (!plain || !faded || at(*plain, 15, 25) != RED) ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures, 0);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Test helpers: an application handler made of lambdas, a run with a deadline,
+// and a private X server.
+
+#include "horavelle_platform/window.hpp"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace horavelle_window_test {
+
+namespace hw = horavelle_platform::window;
+using Clock = std::chrono::steady_clock;
+
+// Calls its lambdas and notes every callback in `trace` ("resumed",
+// "about_to_wait", or the event's name).
+struct ScriptedHandler : hw::ApplicationHandler {
+    std::function<void(hw::ActiveEventLoop&)> on_resumed;
+    std::function<void(hw::ActiveEventLoop&, hw::WindowId, const hw::WindowEvent&)> on_event;
+    std::function<void(hw::ActiveEventLoop&)> on_about_to_wait;
+    std::vector<std::string> trace;
+
+    void resumed(hw::ActiveEventLoop& loop) override {
+        trace.emplace_back("resumed");
+        if (on_resumed) on_resumed(loop);
+    }
+    void window_event(hw::ActiveEventLoop& loop, hw::WindowId id, const hw::WindowEvent& event) override {
+        trace.emplace_back(hw::event_name(event));
+        if (on_event) on_event(loop, id, event);
+    }
+    void about_to_wait(hw::ActiveEventLoop& loop) override {
+        trace.emplace_back("about_to_wait");
+        if (on_about_to_wait) on_about_to_wait(loop);
+    }
+};
+
+// Runs `handler` on `loop`, ending the loop (and reporting false) when it has
+// not ended by itself within `limit`.
+bool run_within(hw::EventLoop& loop, hw::ApplicationHandler& handler,
+                std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
+
+// A private Xvfb server at 1024 x 768, as DISPLAY for this process, with SDL
+// set to its X11 driver. Null when Xvfb is missing or does not start.
+class Xvfb {
+public:
+    static std::unique_ptr<Xvfb> start();
+    ~Xvfb();
+    const std::string& display_name() const { return display_name_; }
+
+private:
+    int pid_ = -1;
+    std::string display_name_;
+};
+
+void use_offscreen_driver();
+
+}  // namespace horavelle_window_test

@@ -1,0 +1,96 @@
+// Support code for the window tests (in a *_test.cpp file so that the test
+// program builds it).
+#include "window_test_support.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace horavelle_window_test {
+namespace {
+
+// Ends the loop at the deadline: forwards every callback and never lets the
+// loop sleep past the deadline.
+struct DeadlineHandler : hw::ApplicationHandler {
+    hw::ApplicationHandler& inner;
+    Clock::time_point deadline;
+    bool timed_out = false;
+
+    DeadlineHandler(hw::ApplicationHandler& inner, Clock::time_point deadline) : inner(inner), deadline(deadline) {}
+
+    void check(hw::ActiveEventLoop& loop) {
+        if (Clock::now() >= deadline) {
+            timed_out = true;
+            loop.exit();
+            return;
+        }
+        const hw::ControlFlow flow = loop.control_flow();
+        if (flow.kind() == hw::ControlFlow::Kind::Wait ||
+            (flow.kind() == hw::ControlFlow::Kind::WaitUntil && flow.instant() > deadline)) {
+            loop.set_control_flow(hw::ControlFlow::wait_until(deadline));
+        }
+    }
+    void resumed(hw::ActiveEventLoop& loop) override { inner.resumed(loop); }
+    void window_event(hw::ActiveEventLoop& loop, hw::WindowId id, const hw::WindowEvent& event) override {
+        inner.window_event(loop, id, event);
+    }
+    void about_to_wait(hw::ActiveEventLoop& loop) override {
+        inner.about_to_wait(loop);
+        if (!loop.exiting()) check(loop);
+    }
+};
+
+}  // namespace
+
+bool run_within(hw::EventLoop& loop, hw::ApplicationHandler& handler, std::chrono::milliseconds limit) {
+    DeadlineHandler guarded(handler, Clock::now() + limit);
+    auto result = loop.run(guarded);
+    return result.has_value() && !guarded.timed_out;
+}
+
+std::unique_ptr<Xvfb> Xvfb::start() {
+    int fds[2];
+    if (pipe(fds) != 0) return nullptr;
+    const pid_t pid = fork();
+    if (pid < 0) return nullptr;
+    if (pid == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    auto server = std::unique_ptr<Xvfb>(new Xvfb());
+    server->pid_ = pid;
+    // Xvfb writes its display number once it accepts connections.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return nullptr;  // the destructor ends the process
+    server->display_name_ = ":" + number;
+    setenv("DISPLAY", server->display_name_.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    return server;
+}
+
+Xvfb::~Xvfb() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+void use_offscreen_driver() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+
+}  // namespace horavelle_window_test

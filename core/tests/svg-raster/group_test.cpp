@@ -68,7 +68,7 @@ TEST(GroupLookup, MetadataIdsDoNotHideDrawingGroups) {
 
     // An id that only the metadata uses is not a drawing node.
     auto only_metadata = raster::parse_svg_tree(
-        svg(R"(width="10" height="10")", R"(<metadata><g id="ghost"><rect width="5" height="5"/></g></metadata>)"));
+        svg(R"~(width="10" height="10")~", R"~(<metadata><g id="ghost"><rect width="5" height="5"/></g></metadata>)~"));
     ASSERT_TRUE(only_metadata);
     EXPECT_FALSE(only_metadata->has_node("ghost"));
     EXPECT_EQ(raster::render_group_cropped(*only_metadata, "ghost", 1.0f).error(), "Element 'ghost' not found in SVG");
@@ -113,9 +113,9 @@ TEST(GroupAtWindowScale, AncestorsEffectsDoNotReachTheGroup) {
 }
 
 TEST(GroupAtWindowScale, AncestorsInAStyleSheetAreNeutralisedToo) {
-    const std::string text = svg(R"(width="10" height="10")",
-                                 R"(<style>.dim { opacity: 0.2 !important }</style>
-                                    <g class="dim"><g id="inside"><rect width="10" height="10" fill="red"/></g></g>)");
+    const std::string text = svg(R"~(width="10" height="10")~",
+                                 R"~(<style>.dim { opacity: 0.2 !important }</style>
+                                    <g class="dim"><g id="inside"><rect width="10" height="10" fill="red"/></g></g>)~");
     auto tree = raster::parse_svg_tree(text);
     ASSERT_TRUE(tree);
     auto group = raster::render_group_at_window_scale(*tree, "inside", 10, 10);
@@ -197,7 +197,7 @@ TEST(GroupCropped, BoxesThatMakeNoPixelMapHaveNoVisibleArea) {
 }
 
 TEST(GroupRenders, HugeDrawingUsesTheRequestedScale) {
-    const std::string text = svg(R"(width="1e9" height="1e9")",
+    const std::string text = svg(R"~(width="1e9" height="1e9")~",
                                  R"svg(<g id="far" transform="translate(5e8 5e8)"><rect width="1e8" height="1e8" fill="red"/></g>)svg");
     auto tree = raster::parse_svg_tree(text);
     ASSERT_TRUE(tree);

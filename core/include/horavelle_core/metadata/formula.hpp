@@ -54,7 +54,7 @@ private:
 
 // "a number", "true or false", "a color".
 std::string_view kind_name(FormulaValue::Kind kind);
-// "Number(1.5)", "Boolean(true)", "Color((255, 0, 0))".
+// "Number(1.5)", "Number(8.0)", "Boolean(true)", "Color((255, 0, 0))".
 std::string debug_string(const FormulaValue& value);
 
 // One face option bound as a formula variable (read as '$' + name).

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "horavelle_core/metadata/formula.hpp"
+#include "metadata/formula/expression/float_text.hpp"
 
 namespace horavelle_core::metadata::formula {
 
@@ -31,7 +32,9 @@ std::string_view kind_name(FormulaValue::Kind kind) {
 }
 
 std::string debug_string(const FormulaValue& value) {
-    if (const auto number = value.as_number()) return fmt::format("Number({})", *number);
+    if (const auto number = value.as_number()) {
+        return "Number(" + expression::detail::float_debug_text(*number) + ")";
+    }
     if (const auto truth = value.as_boolean()) return fmt::format("Boolean({})", *truth);
     const settings::Rgb color = *value.as_color();
     return fmt::format("Color(({}, {}, {}))", color.r, color.g, color.b);

@@ -74,3 +74,10 @@ std::shared_ptr<const FontDatabase> font_database() {
 }
 
 }  // namespace horavelle_core::svg::raster
+
+#if defined(__SANITIZE_ADDRESS__)
+// Text layout keeps fontconfig patterns in caches that live until the process
+// ends and are never handed back; LeakSanitizer reports them at exit. The
+// function lives here so that every program that can lay out text links it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

@@ -41,7 +41,8 @@ TEST(ClockElements, Checks) {
         {"<rotate id=\"a b\" value=\"1\"/>", "<rotate id=\"a b\"> ignored: it moves one group, id names several"},
         {"<sprite id=\"a b\"/>", "<sprite id=\"a b\"> ignored: it moves one group, id names several"},
         {"<text id=\"t\"/>", "<text id=\"t\"> ignored: it needs value"},
-        {"<text id=\"t\" value=\"#ff0000\"/>", "<text id=\"t\"> ignored: formula '#ff0000' gives a color, not a number"},
+        {"<text id=\"t\" value=\"#ff0000\"/>",
+         "<text id=\"t\"> ignored: formula '#ff0000' gives a color, not a number"},
         {"<text id=\"t\" value=\"true\"/>", ""},
         {"<text id=\"t\" value=\"$minutes\"/>",
          "<text id=\"t\"> ignored: formula '$minutes' fails: unknown variable $minutes"},
@@ -65,7 +66,8 @@ TEST(ClockElements, Checks) {
          "<sprite id=\"s\"> ignored: fade must be a whole number of milliseconds, got 'x'"},
         {"<sprite id=\"s\" value=\"1\" fade=\"x\"/>",
          "<sprite id=\"s\"> ignored: fade must be a whole number of milliseconds, got 'x'"},
-        {"<sprite id=\"s\" value=\"1\" glyphs=\"digit\"/>", "<sprite id=\"s\"> ignored: glyphs and at must be given together"},
+        {"<sprite id=\"s\" value=\"1\" glyphs=\"digit\"/>",
+         "<sprite id=\"s\"> ignored: glyphs and at must be given together"},
         {"<sprite id=\"s\" value=\"1\" at=\"m\"/>", "<sprite id=\"s\"> ignored: glyphs and at must be given together"},
         {"<sprite id=\"s\" value=\"$seconds\"/>", ""},
     };
@@ -88,7 +90,8 @@ TEST(Rules, Checks) {
          "<tint id=\"a\"> ignored: tint needs from, the color the parts are drawn in, as #rrggbb"},
         {"<tint id=\"a\" from=\"ff0000\"/>", "<tint id=\"a\"> ignored: it needs value"},
         {"<tint id=\"a\" from=\" ##FF0000 \" value=\"#00ff00\"/>", ""},
-        {"<show id=\"a\" value=\"$nope\" fade=\"x\"/>", "<show id=\"a\"> ignored: formula '$nope' fails: unknown variable $nope"},
+        {"<show id=\"a\" value=\"$nope\" fade=\"x\"/>",
+         "<show id=\"a\"> ignored: formula '$nope' fails: unknown variable $nope"},
         {"<show id=\"a\" value=\"true\" fade=\"x\"/>",
          "<show id=\"a\"> ignored: fade must be a whole number of milliseconds, got 'x'"},
     };
@@ -115,12 +118,12 @@ TEST(Children, TagsAndNamespaces) {
 }
 
 TEST(ClockElements, ValuesRead) {
-    const auto metadata = parse_with_markers(face(
-        "<rotate id=\" hand \" value=\"$hour * 30\" center-x=\" 12.5 \" center-y=\"7\"/>"
-        "<rotate id=\"hand\" value=\"$second * 6\" pivot=\" pin \"/>"
-        "<sprite id=\"s\" value=\"$minute % 10\" glyphs=\"digit\" at=\"slot\" fade=\"0\"/>"
-        "<sprite id=\"plain\" value=\"1\" fade=\"300\"/>"
-        "<text id=\"t\" value=\"$minute\"/>"));
+    const auto metadata =
+        parse_with_markers(face("<rotate id=\" hand \" value=\"$hour * 30\" center-x=\" 12.5 \" center-y=\"7\"/>"
+                                "<rotate id=\"hand\" value=\"$second * 6\" pivot=\" pin \"/>"
+                                "<sprite id=\"s\" value=\"$minute % 10\" glyphs=\"digit\" at=\"slot\" fade=\"0\"/>"
+                                "<sprite id=\"plain\" value=\"1\" fade=\"300\"/>"
+                                "<text id=\"t\" value=\"$minute\"/>"));
     ASSERT_TRUE(metadata.has_value());
     ASSERT_EQ(metadata->elements.size(), 5u);
     const auto& e = metadata->elements;
@@ -146,11 +149,11 @@ TEST(ClockElements, ValuesRead) {
 }
 
 TEST(Rules, ValuesRead) {
-    const auto metadata = parse(face(
-        "<show id=\"glass glass_plate glass\" value=\"not false\" fade=\" 300 \"/>"
-        "<tint id=\"bead\" from=\"#FF0000\" value=\"#00ff00\" fade=\"+1500\"/>"
-        "<fill id=\"x\" value=\"#000000\" fade=\"0\"/>"
-        "<show id=\"y\" value=\"true\"/>"));
+    const auto metadata =
+        parse(face("<show id=\"glass glass_plate glass\" value=\"not false\" fade=\" 300 \"/>"
+                   "<tint id=\"bead\" from=\"#FF0000\" value=\"#00ff00\" fade=\"+1500\"/>"
+                   "<fill id=\"x\" value=\"#000000\" fade=\"0\"/>"
+                   "<show id=\"y\" value=\"true\"/>"));
     ASSERT_TRUE(metadata.has_value());
     ASSERT_EQ(metadata->rules.size(), 4u);
     const auto& r = metadata->rules;
@@ -171,10 +174,17 @@ TEST(Rules, FadeForms) {
         const char* fade;
         std::optional<FadeDuration> value;  // none: refused
     } cases[] = {
-        {" 300 ", FadeDuration(300)}, {"+300", FadeDuration(300)}, {"0", FadeDuration(0)},
+        {" 300 ", FadeDuration(300)},
+        {"+300", FadeDuration(300)},
+        {"0", FadeDuration(0)},
         {"18446744073709551615", FadeDuration(18446744073709551615u)},
-        {"18446744073709551616", std::nullopt}, {"-1", std::nullopt}, {"1.5", std::nullopt},
-        {"1e3", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {"300ms", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"-1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"300ms", std::nullopt},
     };
     for (const auto& c : cases) {
         LogCapture capture;

@@ -19,8 +19,8 @@ const char* const all_parts =
 
 parser::FaceMetadata clock(std::string_view clock_attributes, std::string_view parts = all_parts,
                            const settings::SettingsMap& saved = {}, std::string_view options = "") {
-    auto metadata = parse_with_markers(face(fmt::format("{}<digital-clock {}>{}</digital-clock>", options, clock_attributes, parts)),
-                          saved);
+    auto metadata = parse_with_markers(
+        face(fmt::format("{}<digital-clock {}>{}</digital-clock>", options, clock_attributes, parts)), saved);
     EXPECT_TRUE(metadata.has_value());
     return metadata.value_or(parser::FaceMetadata{});
 }
@@ -68,8 +68,8 @@ TEST(DigitalClock, TwelveHourFormats) {
         parser::FaceMetadata metadata;
     } cases[] = {
         {"format 12", clock("format=\"12\"")},
-        {"format from a saved 12-hour setting", clock("format=\"$format\"", all_parts, saved,
-                                                      "<option name=\"format\" value=\"24\"/>")},
+        {"format from a saved 12-hour setting",
+         clock("format=\"$format\"", all_parts, saved, "<option name=\"format\" value=\"24\"/>")},
         // A format written as a float behaves as the whole number.
         {"format 12.0", clock("format=\"12.0\"")},
         {"format 24 / 2.0", clock("format=\"24 / 2.0\"")},
@@ -87,8 +87,8 @@ TEST(DigitalClock, TwelveHourFormats) {
 TEST(DigitalClock, TwentyFourHourFormatsWrittenOtherwise) {
     for (const char* format : {"24.0", "$format", "if(false, 12, 24)"}) {
         SCOPED_TRACE(format);
-        const auto metadata = clock(fmt::format("format=\"{}\"", format), all_parts, {},
-                                    "<option name=\"format\" value=\"24\"/>");
+        const auto metadata =
+            clock(fmt::format("format=\"{}\"", format), all_parts, {}, "<option name=\"format\" value=\"24\"/>");
         ASSERT_EQ(metadata.elements.size(), 7u);
         EXPECT_EQ(digits_at(metadata, at(13, 5)), (std::vector<double>{1, 3, 0, 5, 0, 0, 1}));
         EXPECT_EQ(am_pm_shown(metadata, at(13, 5)), false);
@@ -119,17 +119,16 @@ TEST(DigitalClock, WholeClockDropped) {
 
 TEST(DigitalClock, PartsDroppedAlone) {
     LogCapture capture;
-    const auto metadata = clock(
-        "id=\"dc\" fade=\"300\"",
-        "<minutes1 id=\"m\"/>"
-        "<hour1/>"
-        "<hour2 id=\"a b\"/>"
-        "<minute1 id=\"m1\" fade=\"-5\"/>"
-        "<minute2 id=\"m2\" at=\"slot\"/>"
-        "text <!-- c -->"
-        "<second1 id=\"s1\" fade=\"0\" value=\"99\"/>"
-        "<second2 id=\"s2\"/>"
-        "<x:ampm xmlns:x=\"urn:x\" id=\"ap\" glyphs=\"g\" at=\"slot\"/>");
+    const auto metadata = clock("id=\"dc\" fade=\"300\"",
+                                "<minutes1 id=\"m\"/>"
+                                "<hour1/>"
+                                "<hour2 id=\"a b\"/>"
+                                "<minute1 id=\"m1\" fade=\"-5\"/>"
+                                "<minute2 id=\"m2\" at=\"slot\"/>"
+                                "text <!-- c -->"
+                                "<second1 id=\"s1\" fade=\"0\" value=\"99\"/>"
+                                "<second2 id=\"s2\"/>"
+                                "<x:ampm xmlns:x=\"urn:x\" id=\"ap\" glyphs=\"g\" at=\"slot\"/>");
     EXPECT_EQ(parser_warnings(capture),
               (std::vector<std::string>{
                   "<digital-clock><minutes1 id=\"m\"> ignored: unknown part",
@@ -165,10 +164,10 @@ TEST(DigitalClock, PartFades) {
 }
 
 TEST(DigitalClock, PartsTakeTheirPlaceAmongOtherChildren) {
-    const auto metadata = parse(face(
-        "<text id=\"before\" value=\"1\"/><show id=\"r1\" value=\"true\"/>"
-        "<digital-clock><ampm id=\"ap\"/><second2 id=\"s\"/></digital-clock>"
-        "<text id=\"after\" value=\"1\"/><show id=\"r2\" value=\"true\"/>"));
+    const auto metadata =
+        parse(face("<text id=\"before\" value=\"1\"/><show id=\"r1\" value=\"true\"/>"
+                   "<digital-clock><ampm id=\"ap\"/><second2 id=\"s\"/></digital-clock>"
+                   "<text id=\"after\" value=\"1\"/><show id=\"r2\" value=\"true\"/>"));
     ASSERT_TRUE(metadata.has_value());
     std::vector<std::string> ids;
     for (const auto& element : metadata->elements) ids.push_back(element.id);

@@ -36,8 +36,8 @@ TEST(FaceFile, BeadClockEndToEnd) {
 
     std::vector<std::string> ids;
     for (const auto& element : metadata->elements) ids.push_back(element.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"hour-hand", "second-hand", "d-h1", "d-h2", "d-m1", "d-m2", "d-ampm",
-                                             "day"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"hour-hand", "second-hand", "d-h1", "d-h2", "d-m1", "d-m2", "d-ampm", "day"}));
     EXPECT_EQ(debug_string(metadata->elements[1].transform),
               "Rotate { angle_expr: ValueExpression(\"$second * 6\"), center: Some((200.0, 200.0)), "
               "pivot: Some(\"pin\") }");
@@ -157,7 +157,8 @@ TEST(HostileFaces, DeeplyNestedFormulaIsRefusedNotFollowed) {
     ASSERT_TRUE(metadata.has_value());
     EXPECT_TRUE(metadata->elements.empty());
     ASSERT_EQ(parser_warnings(capture).size(), 1u);
-    EXPECT_TRUE(parser_warnings(capture)[0].starts_with("<text id=\"t\"> ignored: formula '((((")) << parser_warnings(capture)[0].substr(0, 80);
+    EXPECT_TRUE(parser_warnings(capture)[0].starts_with("<text id=\"t\"> ignored: formula '(((("))
+        << parser_warnings(capture)[0].substr(0, 80);
 }
 
 TEST(HostileFaces, DuplicateIdsUnknownElementsAndAttributes) {
@@ -182,19 +183,20 @@ TEST(HostileFaces, DuplicateIdsUnknownElementsAndAttributes) {
 
 TEST(HostileFaces, NonAsciiTextIsCarriedThrough) {
     LogCapture capture;
-    const auto metadata = parse(face(
-        "<text id=\"zeiger\xe2\x80\x83zwei\" value=\"1\"/>"  // an em space separates two ids
-        "<show id=\"\xe6\x97\xb6\xe9\x92\x88\" value=\"true\"/>"
-        "<option name=\"f\xc3\xa4rbe\" value=\"gr\xc3\xbcn\"/>"));
+    const auto metadata =
+        parse(face("<text id=\"zeiger\xe2\x80\x83zwei\" value=\"1\"/>"  // an em space separates two ids
+                   "<show id=\"\xe6\x97\xb6\xe9\x92\x88\" value=\"true\"/>"
+                   "<option name=\"f\xc3\xa4rbe\" value=\"gr\xc3\xbcn\"/>"));
     ASSERT_TRUE(metadata.has_value());
     EXPECT_TRUE(metadata->elements.empty());
     ASSERT_EQ(metadata->rules.size(), 1u);
     EXPECT_EQ(metadata->rules[0].ids, std::vector<std::string>{"\xe6\x97\xb6\xe9\x92\x88"});
-    EXPECT_EQ(parser_warnings(capture),
-              (std::vector<std::string>{
-                  "Option f\xc3\xa4rbe ignored: its value \"gr\xc3\xbcn\" must be true, false, #rrggbb or a whole number",
-                  "<text id=\"zeiger\xe2\x80\x83zwei\"> ignored: it moves one group, id names several",
-              }));
+    EXPECT_EQ(
+        parser_warnings(capture),
+        (std::vector<std::string>{
+            "Option f\xc3\xa4rbe ignored: its value \"gr\xc3\xbcn\" must be true, false, #rrggbb or a whole number",
+            "<text id=\"zeiger\xe2\x80\x83zwei\"> ignored: it moves one group, id names several",
+        }));
 }
 
 }  // namespace

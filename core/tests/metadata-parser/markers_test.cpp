@@ -21,19 +21,20 @@ struct FakeLocator {
     std::vector<std::string> ids_seen;
 
     parser::MarkerLocator locator() {
-        return [this](std::string_view svg, std::span<const std::string> ids)
-                   -> std::expected<std::vector<std::optional<Point>>, std::string> {
-            ++calls;
-            svg_seen = std::string(svg);
-            ids_seen.assign(ids.begin(), ids.end());
-            if (error) return std::unexpected(*error);
-            std::vector<std::optional<Point>> out;
-            for (const auto& id : ids) {
-                const auto found = points.find(id);
-                out.push_back(found == points.end() ? std::nullopt : std::optional(found->second));
-            }
-            return out;
-        };
+        return
+            [this](std::string_view svg,
+                   std::span<const std::string> ids) -> std::expected<std::vector<std::optional<Point>>, std::string> {
+                ++calls;
+                svg_seen = std::string(svg);
+                ids_seen.assign(ids.begin(), ids.end());
+                if (error) return std::unexpected(*error);
+                std::vector<std::optional<Point>> out;
+                for (const auto& id : ids) {
+                    const auto found = points.find(id);
+                    out.push_back(found == points.end() ? std::nullopt : std::optional(found->second));
+                }
+                return out;
+            };
     }
 };
 
@@ -113,8 +114,11 @@ TEST(Markers, MissingLookUpIsAnErrorNotACrash) {
 }
 
 TEST(Markers, ShortAnswerIsAnError) {
-    const parser::MarkerLocator short_answer = [](std::string_view, std::span<const std::string>)
-        -> std::expected<std::vector<std::optional<Point>>, std::string> { return std::vector<std::optional<Point>>{}; };
+    const parser::MarkerLocator short_answer =
+        [](std::string_view,
+           std::span<const std::string>) -> std::expected<std::vector<std::optional<Point>>, std::string> {
+        return std::vector<std::optional<Point>>{};
+    };
     const auto metadata =
         parser::parse_metadata(face("<rotate id=\"hand\" value=\"1\" pivot=\"pin\"/>"), {}, short_answer);
     ASSERT_FALSE(metadata.has_value());

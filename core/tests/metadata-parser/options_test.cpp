@@ -48,8 +48,8 @@ TEST(DeclaredOptions, ValueForms) {
     };
     for (const auto& c : cases) {
         LogCapture capture;
-        const auto document = horavelle_platform::xml::parse(
-            face(fmt::format("<option name=\"x\" value=\"{}\"/>", c.value)));
+        const auto document =
+            horavelle_platform::xml::parse(face(fmt::format("<option name=\"x\" value=\"{}\"/>", c.value)));
         ASSERT_TRUE(document.has_value());
         const auto options = parser::detail::collect_declared_options(*document);
         if (c.declared) {
@@ -59,21 +59,21 @@ TEST(DeclaredOptions, ValueForms) {
             EXPECT_TRUE(parser_warnings(capture).empty());
         } else {
             EXPECT_TRUE(options.empty()) << c.value;
-            EXPECT_EQ(parser_warnings(capture),
-                      std::vector<std::string>{fmt::format(
-                          "Option x ignored: its value \"{}\" must be true, false, #rrggbb or a whole number",
-                          c.value)});
+            EXPECT_EQ(
+                parser_warnings(capture),
+                std::vector<std::string>{fmt::format(
+                    "Option x ignored: its value \"{}\" must be true, false, #rrggbb or a whole number", c.value)});
         }
     }
 }
 
 TEST(DeclaredOptions, MissingNameOrValueAndQuotedValue) {
     LogCapture capture;
-    const auto metadata = parse(face(
-        "<option value=\"1\"/>"
-        "<option name=\"seconds\"/>"
-        "<option name=\" spaced \" value=\"\"/>"
-        "<option name=\"q\" value=\"a&quot;b\\c \"/>"));
+    const auto metadata =
+        parse(face("<option value=\"1\"/>"
+                   "<option name=\"seconds\"/>"
+                   "<option name=\" spaced \" value=\"\"/>"
+                   "<option name=\"q\" value=\"a&quot;b\\c \"/>"));
     ASSERT_TRUE(metadata.has_value());
     EXPECT_EQ(parser_warnings(capture),
               (std::vector<std::string>{
@@ -102,15 +102,14 @@ TEST(SavedSettings, KindRules) {
         {declared_bool, OptionValue::boolean(true), OptionValue::boolean(true), ""},
         {declared_bool, OptionValue::number(1), declared_bool, mismatch("Number(1)", "Boolean(false)")},
         {declared_color, OptionValue::color({9, 9, 9}), OptionValue::color({9, 9, 9}), ""},
-        {declared_color, OptionValue::boolean(true), declared_color,
-         mismatch("Boolean(true)", "Color((1, 2, 3))")},
+        {declared_color, OptionValue::boolean(true), declared_color, mismatch("Boolean(true)", "Color((1, 2, 3))")},
         {declared_number, OptionValue::number(-900), OptionValue::number(-900), ""},
         {declared_number, OptionValue::color({255, 0, 0}), declared_number,
          mismatch("Color((255, 0, 0))", "Number(3)")},
-        {declared_number, OptionValue::time_format(HourFormat::Hours12),
-         OptionValue::time_format(HourFormat::Hours12), ""},
-        {declared_number, OptionValue::time_format(HourFormat::Hours24),
-         OptionValue::time_format(HourFormat::Hours24), ""},
+        {declared_number, OptionValue::time_format(HourFormat::Hours12), OptionValue::time_format(HourFormat::Hours12),
+         ""},
+        {declared_number, OptionValue::time_format(HourFormat::Hours24), OptionValue::time_format(HourFormat::Hours24),
+         ""},
         {declared_bool, OptionValue::time_format(HourFormat::Hours12), declared_bool,
          mismatch("TimeFormat(Hours12)", "Boolean(false)")},
         {declared_number, OptionValue::time_format(HourFormat::Auto), declared_number, auto_warning},
@@ -133,8 +132,7 @@ TEST(SavedSettings, FormulasSeeOnlyDeclaredOptionsAfterSaving) {
     saved.insert("format", OptionValue::time_format(HourFormat::Hours12));
     saved.insert("undeclared", OptionValue::number(5));
     saved.insert("size", OptionValue::number(150));
-    const std::string options =
-        "<option name=\"format\" value=\"24\"/><option name=\"size\" value=\"90\"/>";
+    const std::string options = "<option name=\"format\" value=\"24\"/><option name=\"size\" value=\"90\"/>";
     EXPECT_EQ(seen_value(options, saved, "format"), FormulaValue::number(12));
     EXPECT_EQ(seen_value(options, saved, "size"), FormulaValue::number(150));  // no range check
     LogCapture capture;

@@ -42,8 +42,8 @@ inline std::string read_fixture(std::string_view name) {
 
 // A marker look-up for faces that name no marker: being called is a failure.
 inline parser::MarkerLocator unexpected_marker_lookup() {
-    return [](std::string_view, std::span<const std::string>)
-               -> std::expected<std::vector<std::optional<parser::Point>>, std::string> {
+    return [](std::string_view,
+              std::span<const std::string>) -> std::expected<std::vector<std::optional<parser::Point>>, std::string> {
         ADD_FAILURE() << "markers looked up for a face without markers";
         return std::unexpected(std::string("no markers expected"));
     };
@@ -58,13 +58,13 @@ inline parser::MarkerLocator markers_at(parser::Point point) {
 }
 
 inline std::expected<parser::FaceMetadata, std::string> parse(std::string_view svg,
-                                                               const settings::SettingsMap& saved = {}) {
+                                                              const settings::SettingsMap& saved = {}) {
     return parser::parse_metadata(svg, saved, unexpected_marker_lookup());
 }
 
 // As parse, for faces that name markers: each is found at (1, 2).
 inline std::expected<parser::FaceMetadata, std::string> parse_with_markers(std::string_view svg,
-                                                                            const settings::SettingsMap& saved = {}) {
+                                                                           const settings::SettingsMap& saved = {}) {
     return parser::parse_metadata(svg, saved, markers_at({1.0f, 2.0f}));
 }
 
@@ -72,8 +72,7 @@ inline std::expected<parser::FaceMetadata, std::string> parse_with_markers(std::
 inline std::vector<std::string> parser_warnings(const LogCapture& capture) {
     std::vector<std::string> out;
     for (const auto& message : capture.messages()) {
-        if (message.target == "horavelle_core::metadata::parser" &&
-            message.level == horavelle_core::log::Level::Warn) {
+        if (message.target == "horavelle_core::metadata::parser" && message.level == horavelle_core::log::Level::Warn) {
             out.push_back(message.message);
         }
     }

@@ -38,18 +38,18 @@ TEST(SizeFormula, Table) {
         {"#ff0000 %",
          std::nullopt,
          {"Default size used: size '#ff0000 %' must give a number of percent, it gives a color"}},
-        {"$nosuch",
-         std::nullopt,
-         {"Default size used: formula '$nosuch' fails: unknown variable $nosuch"}},
+        {"$nosuch", std::nullopt, {"Default size used: formula '$nosuch' fails: unknown variable $nosuch"}},
     };
     for (const auto& c : cases) {
         LogCapture capture;
-        const auto metadata = parse(face("<option name=\"seconds\" value=\"true\"/>",
-                                         fmt::format("size=\"{}\"", c.size)));
+        const auto metadata =
+            parse(face("<option name=\"seconds\" value=\"true\"/>", fmt::format("size=\"{}\"", c.size)));
         ASSERT_TRUE(metadata.has_value()) << c.size;
         const auto warnings = parser_warnings(capture);
         ASSERT_EQ(metadata->size.has_value(), c.text.has_value()) << c.size;
-        if (c.text) EXPECT_EQ(metadata->size->text(), *c.text);
+        if (c.text) {
+            EXPECT_EQ(metadata->size->text(), *c.text);
+        }
         EXPECT_EQ(warnings, c.warnings) << c.size;
     }
 }

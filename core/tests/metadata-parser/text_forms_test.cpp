@@ -19,9 +19,17 @@ TEST(FloatDebug, ShortestFormWithFractionOrExponent) {
         float value;
         const char* text;
     } cases[] = {
-        {200.0f, "200.0"},  {12.5f, "12.5"},        {0.1f, "0.1"},         {-3.0f, "-3.0"},
-        {0.0f, "0.0"},      {-0.0f, "-0.0"},        {1e16f, "1e16"},       {1.5e17f, "1.5e17"},
-        {1e-5f, "1e-5"},    {0.0001f, "0.0001"},    {9.999999e15f, "9999999000000000.0"},
+        {200.0f, "200.0"},
+        {12.5f, "12.5"},
+        {0.1f, "0.1"},
+        {-3.0f, "-3.0"},
+        {0.0f, "0.0"},
+        {-0.0f, "-0.0"},
+        {1e16f, "1e16"},
+        {1.5e17f, "1.5e17"},
+        {1e-5f, "1e-5"},
+        {0.0001f, "0.0001"},
+        {9.999999e15f, "9999999000000000.0"},
         {std::numeric_limits<float>::infinity(), "inf"},
         {-std::numeric_limits<float>::infinity(), "-inf"},
         {std::numeric_limits<float>::quiet_NaN(), "NaN"},
@@ -35,8 +43,14 @@ TEST(PlainDecimal, NoExponentNoNeedlessFraction) {
         double value;
         const char* text;
     } cases[] = {
-        {10, "10"},   {100, "100"}, {5.5, "5.5"}, {150, "150"}, {1e20, "100000000000000000000"},
-        {0.001, "0.001"}, {-2.25, "-2.25"}, {std::nan(""), "NaN"},
+        {10, "10"},
+        {100, "100"},
+        {5.5, "5.5"},
+        {150, "150"},
+        {1e20, "100000000000000000000"},
+        {0.001, "0.001"},
+        {-2.25, "-2.25"},
+        {std::nan(""), "NaN"},
         {std::numeric_limits<double>::infinity(), "inf"},
     };
     for (const auto& c : cases) EXPECT_EQ(plain_decimal(c.value), c.text) << c.text;
@@ -66,11 +80,29 @@ TEST(ReadFloat, Syntax) {
         const char* text;
         std::optional<float> value;
     } cases[] = {
-        {"12.5", 12.5f}, {"7", 7.0f},   {"1.", 1.0f},     {".5", 0.5f},      {"+2", 2.0f},
-        {"-1e3", -1000.0f}, {"2.5E-3", 0.0025f}, {"inf", inf}, {"-Infinity", -inf}, {"1e39", inf},
-        {"-1e39", -inf}, {"1e-50", 0.0f}, {"", std::nullopt}, {".", std::nullopt}, {"+", std::nullopt},
-        {"1 2", std::nullopt}, {"0x10", std::nullopt}, {"1,000", std::nullopt}, {"1e", std::nullopt},
-        {"e5", std::nullopt}, {"nan(1)", std::nullopt}, {"--1", std::nullopt}, {"infinite", std::nullopt},
+        {"12.5", 12.5f},
+        {"7", 7.0f},
+        {"1.", 1.0f},
+        {".5", 0.5f},
+        {"+2", 2.0f},
+        {"-1e3", -1000.0f},
+        {"2.5E-3", 0.0025f},
+        {"inf", inf},
+        {"-Infinity", -inf},
+        {"1e39", inf},
+        {"-1e39", -inf},
+        {"1e-50", 0.0f},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"+", std::nullopt},
+        {"1 2", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1,000", std::nullopt},
+        {"1e", std::nullopt},
+        {"e5", std::nullopt},
+        {"nan(1)", std::nullopt},
+        {"--1", std::nullopt},
+        {"infinite", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(read_float(c.text), c.value) << "'" << c.text << "'";
     const auto nan = read_float("NaN");
@@ -83,9 +115,17 @@ TEST(ReadUnsigned, OptionalPlusAndDigitsOnly) {
         const char* text;
         std::optional<std::uint64_t> value;
     } cases[] = {
-        {"300", 300}, {"+300", 300}, {"0", 0}, {"18446744073709551615", 18446744073709551615u},
-        {"18446744073709551616", std::nullopt}, {"-1", std::nullopt}, {"1.5", std::nullopt},
-        {"1e3", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {"++1", std::nullopt},
+        {"300", 300},
+        {"+300", 300},
+        {"0", 0},
+        {"18446744073709551615", 18446744073709551615u},
+        {"18446744073709551616", std::nullopt},
+        {"-1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"++1", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(read_unsigned(c.text), c.value) << "'" << c.text << "'";
 }
@@ -94,7 +134,10 @@ TEST(SplitWords, UnicodeWhiteSpaceSeparates) {
     EXPECT_EQ(split_words("  hand  "), std::vector<std::string>{"hand"});
     EXPECT_EQ(split_words("a\tb\nc"), (std::vector<std::string>{"a", "b", "c"}));
     // No-break space, ideographic space and line separator are white space; é is not.
-    EXPECT_EQ(split_words("a\xc2\xa0" "b\xe3\x80\x80" "c\xe2\x80\xa8" "d"),
+    EXPECT_EQ(split_words("a\xc2\xa0"
+                          "b\xe3\x80\x80"
+                          "c\xe2\x80\xa8"
+                          "d"),
               (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(split_words("caf\xc3\xa9"), std::vector<std::string>{"caf\xc3\xa9"});
     EXPECT_TRUE(split_words(" \t ").empty());

@@ -32,17 +32,17 @@ using FadeDuration = std::chrono::duration<std::uint64_t, std::milli>;
 
 // Where a sprite takes its drawings from a shared glyph set.
 struct GlyphPlacement {
-    std::string prefix;               // glyphs are the ids prefix_0 .. prefix_9
-    std::string marker;               // id of the element at whose centre they are drawn
-    std::optional<Point> position;    // the marker's centre, filled in when markers are resolved
-    std::optional<FadeDuration> fade; // a zero fade is present, not absent
+    std::string prefix;                // glyphs are the ids prefix_0 .. prefix_9
+    std::string marker;                // id of the element at whose centre they are drawn
+    std::optional<Point> position;     // the marker's centre, filled in when markers are resolved
+    std::optional<FadeDuration> fade;  // a zero fade is present, not absent
 };
 
 // The group turns about `center` (or the middle of the drawing without one).
 struct Rotate {
-    ValueExpression angle_expr;       // degrees, positive turns clockwise
-    std::optional<Point> center;      // from center-x/center-y or from the pivot marker
-    std::optional<std::string> pivot; // marker id; stays set once `center` is filled in
+    ValueExpression angle_expr;        // degrees, positive turns clockwise
+    std::optional<Point> center;       // from center-x/center-y or from the pivot marker
+    std::optional<std::string> pivot;  // marker id; stays set once `center` is filled in
 };
 
 // The group's first text shows a number.
@@ -83,9 +83,9 @@ struct FaceRule {
 };
 
 struct FaceMetadata {
-    std::vector<ClockElement> elements;  // in the order met; later ones are drawn over earlier ones
-    std::vector<FaceRule> rules;         // in the order met
-    std::optional<ValueExpression> size; // percent of the window, clamped to 10..100 at each use
+    std::vector<ClockElement> elements;   // in the order met; later ones are drawn over earlier ones
+    std::vector<FaceRule> rules;          // in the order met
+    std::optional<ValueExpression> size;  // percent of the window, clamped to 10..100 at each use
     std::optional<Rgb> background;
 };
 

@@ -29,8 +29,9 @@ std::expected<std::optional<GlyphPlacement>, std::string> parse_glyph_placement(
 
 // A placement from a glyph set name and a marker id, both or neither; the fade
 // is kept only with a placement.
-std::expected<std::optional<GlyphPlacement>, std::string> make_glyph_placement(
-    std::optional<std::string_view> glyphs, std::optional<std::string_view> at, std::optional<FadeDuration> fade);
+std::expected<std::optional<GlyphPlacement>, std::string> make_glyph_placement(std::optional<std::string_view> glyphs,
+                                                                               std::optional<std::string_view> at,
+                                                                               std::optional<FadeDuration> fade);
 
 // The id part of a child's warning: ` id="..."` with the attribute as written,
 // or nothing when the child has no id attribute.

@@ -37,21 +37,19 @@ std::expected<ClockElement, std::string> read_clock_element(const xml::Node& chi
         return std::unexpected(fmt::format("formula '{}' gives a color, not a number", *written));
     }
 
-    ClockElement element{ids->front(), Text{}};
     if (child.local_name == "rotate") {
         const auto center = parse_center(child);
         if (!center) return std::unexpected(center.error());
         const auto pivot = attribute_value(child, "pivot");
-        element.transform = Rotate{std::move(expression), *center,
-                                   pivot ? std::optional<std::string>(*pivot) : std::nullopt};
-    } else if (child.local_name == "sprite") {
+        return ClockElement{ids->front(), Rotate{std::move(expression), *center,
+                                                 pivot ? std::optional<std::string>(*pivot) : std::nullopt}};
+    }
+    if (child.local_name == "sprite") {
         auto glyphs = parse_glyph_placement(child);
         if (!glyphs) return std::unexpected(glyphs.error());
-        element.transform = Sprite{std::move(expression), std::move(*glyphs)};
-    } else {
-        element.transform = Text{std::move(expression)};
+        return ClockElement{ids->front(), Sprite{std::move(expression), std::move(*glyphs)}};
     }
-    return element;
+    return ClockElement{ids->front(), Text{std::move(expression)}};
 }
 
 std::expected<FaceRule, std::string> read_rule(const xml::Node& child, const settings::SettingsMap& options) {
@@ -87,6 +85,7 @@ std::expected<FaceRule, std::string> read_rule(const xml::Node& child, const set
 }
 
 void warn_ignored(const xml::Node& child, std::string_view reason) {
+    if (!logger.enabled(log::Level::Warn)) return;
     logger.warn("<{}{}> ignored: {}", child.local_name, id_part(child), reason);
 }
 

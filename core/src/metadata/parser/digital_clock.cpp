@@ -39,9 +39,9 @@ constexpr std::array<PartKind, 7> part_kinds{{
 }};
 
 struct ClockSettings {
-    std::string is12;                   // true while the format gives 12
-    std::string hour;                   // the hour in the clock's format
-    std::optional<FadeDuration> fade;   // the default fade of every part
+    std::string is12;                  // true while the format gives 12
+    std::string hour;                  // the hour in the clock's format
+    std::optional<FadeDuration> fade;  // the default fade of every part
 };
 
 std::expected<ClockSettings, std::string> read_clock_settings(const xml::Node& clock,
@@ -82,9 +82,15 @@ std::expected<void, std::string> read_part(const xml::Node& part, const ClockSet
 
     std::string text;
     switch (kind->hour) {
-        case HourText::Tens: text = fmt::format("{} / 10", clock.hour); break;
-        case HourText::Units: text = fmt::format("{} % 10", clock.hour); break;
-        case HourText::None: text = std::string(kind->formula); break;
+        case HourText::Tens:
+            text = fmt::format("{} / 10", clock.hour);
+            break;
+        case HourText::Units:
+            text = fmt::format("{} % 10", clock.hour);
+            break;
+        case HourText::None:
+            text = std::string(kind->formula);
+            break;
     }
     auto value = formula::compile_formula(text, options);
     if (!value) return std::unexpected(value.error());
@@ -120,14 +126,16 @@ void read_digital_clock(const xml::Document& document, xml::NodeId id, const set
     const xml::Node& clock = document.node(id);
     const auto settings = read_clock_settings(clock, options);
     if (!settings) {
-        logger.warn("<{}{}> ignored: {}", clock_tag, id_part(clock), settings.error());
+        if (logger.enabled(log::Level::Warn))
+            logger.warn("<{}{}> ignored: {}", clock_tag, id_part(clock), settings.error());
         return;
     }
     for (const xml::NodeId child : clock.children) {
         const xml::Node& part = document.node(child);
         if (!part.is_element()) continue;
         const auto read = read_part(part, *settings, options, out);
-        if (!read) logger.warn("<{}><{}{}> ignored: {}", clock_tag, part.local_name, id_part(part), read.error());
+        if (!read && logger.enabled(log::Level::Warn))
+            logger.warn("<{}><{}{}> ignored: {}", clock_tag, part.local_name, id_part(part), read.error());
     }
 }
 

@@ -40,12 +40,12 @@ std::expected<void, std::string> resolve_markers(std::vector<ClockElement>& elem
     }
     if (ids.empty()) return {};
 
-    auto located = locate_markers ? locate_markers(svg, ids)
-                                  : std::unexpected(std::string("no drawing parser is available"));
+    auto located =
+        locate_markers ? locate_markers(svg, ids) : std::unexpected(std::string("no drawing parser is available"));
     if (!located) return std::unexpected(fmt::format("Failed to parse SVG for markers: {}", located.error()));
     if (located->size() != ids.size()) {
-        return std::unexpected(fmt::format("Failed to parse SVG for markers: {} points for {} markers",
-                                           located->size(), ids.size()));
+        return std::unexpected(
+            fmt::format("Failed to parse SVG for markers: {} points for {} markers", located->size(), ids.size()));
     }
 
     std::size_t next = 0;
@@ -56,8 +56,8 @@ std::expected<void, std::string> resolve_markers(std::vector<ClockElement>& elem
         if (use->kind == MarkerUse::Kind::Pivot) {
             auto& rotate = std::get<Rotate>(element.transform);
             if (rotate.center) {
-                return std::unexpected(fmt::format(
-                    "Element '{}' has both pivot and center-x/center-y, use one of them", element.id));
+                return std::unexpected(
+                    fmt::format("Element '{}' has both pivot and center-x/center-y, use one of them", element.id));
             }
             if (!point) {
                 return std::unexpected(
@@ -67,8 +67,7 @@ std::expected<void, std::string> resolve_markers(std::vector<ClockElement>& elem
         } else {
             auto& glyphs = *std::get<Sprite>(element.transform).glyphs;
             if (!point) {
-                return std::unexpected(
-                    fmt::format("Marker '{}' of element '{}' not found", glyphs.marker, element.id));
+                return std::unexpected(fmt::format("Marker '{}' of element '{}' not found", glyphs.marker, element.id));
             }
             glyphs.position = *point;
         }

@@ -41,8 +41,10 @@ std::optional<DeclaredOption> parse_option(const xml::Node& element) {
     }
     auto value = read_declared_value(*written);
     if (!value) {
-        logger.warn("Option {} ignored: its value {} must be true, false, #rrggbb or a whole number", *name,
-                    quoted_literal(*written));
+        if (logger.enabled(log::Level::Warn)) {
+            logger.warn("Option {} ignored: its value {} must be true, false, #rrggbb or a whole number", *name,
+                        quoted_literal(*written));
+        }
         return std::nullopt;
     }
     return DeclaredOption{std::string(*name), *value};
@@ -66,12 +68,12 @@ OptionValue apply_saved_settings(const DeclaredOption& option, const settings::S
                     option.name);
         return option.value;
     }
-    const bool taken = stored->same_kind(option.value) ||
-                       (stored->kind() == OptionValue::Kind::TimeFormat &&
-                        option.value.kind() == OptionValue::Kind::Number);
+    const bool taken = stored->same_kind(option.value) || (stored->kind() == OptionValue::Kind::TimeFormat &&
+                                                           option.value.kind() == OptionValue::Kind::Number);
     if (!taken) {
-        logger.warn("Setting {} = {} ignored: the clock declares it as {}", option.name,
-                    settings::debug_string(*stored), settings::debug_string(option.value));
+        if (logger.enabled(log::Level::Warn))
+            logger.warn("Setting {} = {} ignored: the clock declares it as {}", option.name,
+                        settings::debug_string(*stored), settings::debug_string(option.value));
         return option.value;
     }
     return *stored;

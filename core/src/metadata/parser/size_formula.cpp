@@ -38,8 +38,7 @@ std::expected<std::pair<formula::ValueExpression, double>, std::string> compile_
 
 }  // namespace
 
-std::optional<formula::ValueExpression> read_size(const xml::Document& document,
-                                                  const settings::SettingsMap& options) {
+std::optional<formula::ValueExpression> read_size(const xml::Document& document, const settings::SettingsMap& options) {
     for (const xml::Node& node : document.nodes()) {
         if (!node.is_element() || node.local_name != "horavelle") continue;
         // Only the first block's size counts, even when it has none.
@@ -51,7 +50,7 @@ std::optional<formula::ValueExpression> read_size(const xml::Document& document,
             return std::nullopt;
         }
         const double percent = size->second;
-        if (!(percent >= smallest_size && percent <= largest_size)) {
+        if (!(percent >= smallest_size && percent <= largest_size) && logger.enabled(log::Level::Warn)) {
             logger.warn("Size {}% at midnight is taken as the nearest of {}% and {}%", plain_decimal(percent),
                         plain_decimal(smallest_size), plain_decimal(largest_size));
         }

@@ -12,8 +12,7 @@ namespace {
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
 }
 
 // Decodes the character at `pos` and returns it with its length in bytes.
@@ -62,8 +61,8 @@ bool at_least_one(std::string_view mantissa, std::string_view exponent) {
     const std::size_t first = mantissa.find_first_of("123456789");
     if (first == std::string_view::npos) return false;
     // Decimal exponent of the first non-zero digit.
-    const long long position = first < point ? static_cast<long long>(point - first) - 1
-                                             : -static_cast<long long>(first - point);
+    const long long position =
+        first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point);
     long long e = 0;
     bool negative = false;
     std::size_t i = 0;

@@ -30,12 +30,13 @@ std::expected<TextureBinding, std::string> create_texture_bind_group(const wgpu:
     sampler.mag_filter = wgpu::FilterMode::Linear;
     sampler.min_filter = wgpu::FilterMode::Linear;
     sampler.mipmap_filter = wgpu::FilterMode::Nearest;
+    const auto made_sampler = device.create_sampler(sampler);
 
     // A layout of the same description as the pipelines' fits their group 0.
     auto layout = device.create_bind_group_layout(texture_bind_group_layout_descriptor());
     if (!layout) return std::unexpected(layout.error());
     auto group = device.create_bind_group(
-        {"texture_bind_group", *layout, {{0, binding.view}, {1, device.create_sampler(sampler)}}});
+        {"texture_bind_group", *layout, {{0, binding.view}, {1, made_sampler}}});
     if (!group) return std::unexpected(group.error());
     binding.bind_group = std::move(*group);
     return binding;

@@ -1,0 +1,29 @@
+#include "config_dialog/settings_mode.hpp"
+
+#include "config_dialog/show_settings_dialog.hpp"
+#include "horavelle_core/log.hpp"
+#include "settings_store/settings_store.hpp"
+
+namespace horavelle_windows::config_dialog {
+
+namespace {
+constexpr horavelle_core::log::Target logger{"horavelle_windows::config_dialog"};
+}  // namespace
+
+int run_settings_dialog_mode(const DialogFace& face, const horavelle_platform::registry::RegistryKey& root,
+                             const DialogHooks& hooks) {
+    auto stored = settings_store::load_face_settings(face.name, face.options, root);
+    auto chosen = show_settings_dialog(face.name, face.version, face.notice, face.options, stored, hooks);
+    if (!chosen) {
+        logger.error("Cannot show settings dialog: {}", chosen.error());
+        return 1;
+    }
+    if (!*chosen) return 0;
+    if (auto saved = settings_store::save_face_settings(face.name, face.options, **chosen, root); !saved) {
+        logger.error("Cannot save settings: {}", saved.error().message());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace horavelle_windows::config_dialog

@@ -34,7 +34,7 @@ void check_children(std::span<const ChildCase> cases) {
     }
 }
 
-TEST(ClockElements, Checks) {
+TEST(MetadataClockElements, Checks) {
     const ChildCase cases[] = {
         {"<rotate value=\"1\"/>", "<rotate> ignored: it needs id"},
         {"<rotate id=\"  \" value=\"1\"/>", "<rotate id=\"  \"> ignored: it needs id"},
@@ -74,7 +74,7 @@ TEST(ClockElements, Checks) {
     check_children(cases);
 }
 
-TEST(Rules, Checks) {
+TEST(MetadataRules, Checks) {
     const ChildCase cases[] = {
         {"<show value=\"true\"/>", "<show> ignored: it needs id"},
         {"<show id=\"a b c\" value=\"true\"/>", ""},
@@ -98,7 +98,7 @@ TEST(Rules, Checks) {
     check_children(cases);
 }
 
-TEST(Children, TagsAndNamespaces) {
+TEST(MetadataChildren, TagsAndNamespaces) {
     const ChildCase cases[] = {
         {"<Rotate id=\"h\" value=\"1\"/>", "<Rotate id=\"h\"> ignored: unknown tag"},
         {"<hands id=\"h\"/>", "<hands id=\"h\"> ignored: unknown tag"},
@@ -117,7 +117,7 @@ TEST(Children, TagsAndNamespaces) {
     check_children(cases);
 }
 
-TEST(ClockElements, ValuesRead) {
+TEST(MetadataClockElements, ValuesRead) {
     const auto metadata =
         parse_with_markers(face("<rotate id=\" hand \" value=\"$hour * 30\" center-x=\" 12.5 \" center-y=\"7\"/>"
                                 "<rotate id=\"hand\" value=\"$second * 6\" pivot=\" pin \"/>"
@@ -148,7 +148,7 @@ TEST(ClockElements, ValuesRead) {
     EXPECT_EQ(std::get<parser::Text>(e[4].transform).value_expr.text(), "$minute");
 }
 
-TEST(Rules, ValuesRead) {
+TEST(MetadataRules, ValuesRead) {
     const auto metadata =
         parse(face("<show id=\"glass glass_plate glass\" value=\"not false\" fade=\" 300 \"/>"
                    "<tint id=\"bead\" from=\"#FF0000\" value=\"#00ff00\" fade=\"+1500\"/>"
@@ -169,7 +169,7 @@ TEST(Rules, ValuesRead) {
     EXPECT_FALSE(r[3].fade.has_value());
 }
 
-TEST(Rules, FadeForms) {
+TEST(MetadataRules, FadeForms) {
     const struct {
         const char* fade;
         std::optional<FadeDuration> value;  // none: refused
@@ -202,7 +202,7 @@ TEST(Rules, FadeForms) {
     }
 }
 
-TEST(Children, OrderAcrossBlocksAndNestedBlocks) {
+TEST(MetadataChildren, OrderAcrossBlocksAndNestedBlocks) {
     LogCapture capture;
     const std::string svg =
         "<svg xmlns=\"http://www.w3.org/2000/svg\">"
@@ -222,7 +222,7 @@ TEST(Children, OrderAcrossBlocksAndNestedBlocks) {
     EXPECT_EQ(parser_warnings(capture), std::vector<std::string>{"<horavelle> ignored: unknown tag"});
 }
 
-TEST(Children, EmptyBlockIsAValidFace) {
+TEST(MetadataChildren, EmptyBlockIsAValidFace) {
     LogCapture capture;
     const auto metadata = parse(face(""));
     ASSERT_TRUE(metadata.has_value());

@@ -42,7 +42,7 @@ std::optional<bool> am_pm_shown(const parser::FaceMetadata& metadata, TimeOfDay 
     return value ? value->as_boolean() : std::nullopt;
 }
 
-TEST(DigitalClock, DefaultFormatIs24Hours) {
+TEST(MetadataDigitalClock, DefaultFormatIs24Hours) {
     const auto metadata = clock("");
     ASSERT_EQ(metadata.elements.size(), 7u);
     EXPECT_EQ(std::get<parser::Sprite>(metadata.elements[0].transform).value_expr.text(),
@@ -60,7 +60,7 @@ TEST(DigitalClock, DefaultFormatIs24Hours) {
     EXPECT_EQ(am_pm_shown(metadata, at(13, 0)), false);
 }
 
-TEST(DigitalClock, TwelveHourFormats) {
+TEST(MetadataDigitalClock, TwelveHourFormats) {
     settings::SettingsMap saved;
     saved.insert("format", settings::OptionValue::time_format(settings::HourFormat::Hours12));
     const struct {
@@ -84,7 +84,7 @@ TEST(DigitalClock, TwelveHourFormats) {
     }
 }
 
-TEST(DigitalClock, TwentyFourHourFormatsWrittenOtherwise) {
+TEST(MetadataDigitalClock, TwentyFourHourFormatsWrittenOtherwise) {
     for (const char* format : {"24.0", "$format", "if(false, 12, 24)"}) {
         SCOPED_TRACE(format);
         const auto metadata =
@@ -95,7 +95,7 @@ TEST(DigitalClock, TwentyFourHourFormatsWrittenOtherwise) {
     }
 }
 
-TEST(DigitalClock, WholeClockDropped) {
+TEST(MetadataDigitalClock, WholeClockDropped) {
     const struct {
         const char* attributes;
         std::string warning;
@@ -117,7 +117,7 @@ TEST(DigitalClock, WholeClockDropped) {
     }
 }
 
-TEST(DigitalClock, PartsDroppedAlone) {
+TEST(MetadataDigitalClock, PartsDroppedAlone) {
     LogCapture capture;
     const auto metadata = clock("id=\"dc\" fade=\"300\"",
                                 "<minutes1 id=\"m\"/>"
@@ -150,7 +150,7 @@ TEST(DigitalClock, PartsDroppedAlone) {
     EXPECT_EQ(metadata.rules[0].fade, FadeDuration(300));
 }
 
-TEST(DigitalClock, PartFades) {
+TEST(MetadataDigitalClock, PartFades) {
     const auto metadata = clock("fade=\"300\"",
                                 "<second1 id=\"a\" glyphs=\"g\" at=\"m\" fade=\"0\"/>"
                                 "<second2 id=\"b\" glyphs=\"g\" at=\"m\"/>"
@@ -163,7 +163,7 @@ TEST(DigitalClock, PartFades) {
     EXPECT_EQ(metadata.rules[0].fade, FadeDuration(20));
 }
 
-TEST(DigitalClock, PartsTakeTheirPlaceAmongOtherChildren) {
+TEST(MetadataDigitalClock, PartsTakeTheirPlaceAmongOtherChildren) {
     const auto metadata =
         parse(face("<text id=\"before\" value=\"1\"/><show id=\"r1\" value=\"true\"/>"
                    "<digital-clock><ampm id=\"ap\"/><second2 id=\"s\"/></digital-clock>"

@@ -17,7 +17,7 @@ using parser::Point;
 using settings::OptionValue;
 using namespace std::string_literals;
 
-TEST(FaceFile, BeadClockEndToEnd) {
+TEST(MetadataFaceFile, BeadClockEndToEnd) {
     LogCapture capture;
     settings::SettingsMap saved;
     saved.insert("format", OptionValue::time_format(settings::HourFormat::Hours12));
@@ -56,7 +56,7 @@ TEST(FaceFile, BeadClockEndToEnd) {
     EXPECT_EQ(evaluate_formula(metadata->rules[3].value, {}), FormulaValue::boolean(true));
 }
 
-TEST(FaceFile, SameTextAndSettingsGiveSameResultAndWarnings) {
+TEST(MetadataFaceFile, SameTextAndSettingsGiveSameResultAndWarnings) {
     const std::string svg = read_fixture("metadata-bead-clock.svg");
     settings::SettingsMap saved;
     saved.insert("beadcolor", OptionValue::boolean(true));
@@ -73,7 +73,7 @@ TEST(FaceFile, SameTextAndSettingsGiveSameResultAndWarnings) {
     }
 }
 
-TEST(HostileFaces, InternalEntitiesAreExpanded) {
+TEST(MetadataHostileFaces, InternalEntitiesAreExpanded) {
     const auto metadata = parse(read_fixture("metadata-internal-entity.svg"));
     ASSERT_TRUE(metadata.has_value()) << metadata.error();
     ASSERT_EQ(metadata->elements.size(), 1u);
@@ -81,7 +81,7 @@ TEST(HostileFaces, InternalEntitiesAreExpanded) {
     EXPECT_EQ(std::get<parser::Rotate>(metadata->elements[0].transform).angle_expr.text(), "$hour * 30 + 0");
 }
 
-TEST(HostileFaces, EntityBombIsRefusedQuickly) {
+TEST(MetadataHostileFaces, EntityBombIsRefusedQuickly) {
     const auto start = std::chrono::steady_clock::now();
     const auto metadata = parse(read_fixture("metadata-entity-bomb.svg"));
     ASSERT_FALSE(metadata.has_value());
@@ -89,7 +89,7 @@ TEST(HostileFaces, EntityBombIsRefusedQuickly) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-TEST(HostileFaces, ExternalEntitiesAreNeverRead) {
+TEST(MetadataHostileFaces, ExternalEntitiesAreNeverRead) {
     LogCapture capture;
     const auto metadata = parse(read_fixture("metadata-external-entity.svg"));
     if (metadata.has_value()) {
@@ -101,7 +101,7 @@ TEST(HostileFaces, ExternalEntitiesAreNeverRead) {
     for (const auto& text : capture.texts()) EXPECT_EQ(text.find("root:"), std::string::npos) << text;
 }
 
-TEST(HostileFaces, RefusedDocuments) {
+TEST(MetadataHostileFaces, RefusedDocuments) {
     const struct {
         const char* name;
         std::string svg;
@@ -128,7 +128,7 @@ TEST(HostileFaces, RefusedDocuments) {
     }
 }
 
-TEST(HostileFaces, DeepNestingIsReadWithoutRecursion) {
+TEST(MetadataHostileFaces, DeepNestingIsReadWithoutRecursion) {
     constexpr int depth = 100'000;
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
     for (int i = 0; i < depth; ++i) svg += "<g>";
@@ -150,7 +150,7 @@ TEST(HostileFaces, DeepNestingIsReadWithoutRecursion) {
     EXPECT_TRUE(nested->elements.empty());
 }
 
-TEST(HostileFaces, DeeplyNestedFormulaIsRefusedNotFollowed) {
+TEST(MetadataHostileFaces, DeeplyNestedFormulaIsRefusedNotFollowed) {
     LogCapture capture;
     const std::string formula = std::string(100'000, '(') + "1" + std::string(100'000, ')');
     const auto metadata = parse(face(fmt::format("<text id=\"t\" value=\"{}\"/>", formula)));
@@ -161,7 +161,7 @@ TEST(HostileFaces, DeeplyNestedFormulaIsRefusedNotFollowed) {
         << parser_warnings(capture)[0].substr(0, 80);
 }
 
-TEST(HostileFaces, DuplicateIdsUnknownElementsAndAttributes) {
+TEST(MetadataHostileFaces, DuplicateIdsUnknownElementsAndAttributes) {
     LogCapture capture;
     const std::string svg =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:x=\"urn:other\">"
@@ -181,7 +181,7 @@ TEST(HostileFaces, DuplicateIdsUnknownElementsAndAttributes) {
     EXPECT_EQ(parser_warnings(capture), std::vector<std::string>{"<widget id=\"w\"> ignored: unknown tag"});
 }
 
-TEST(HostileFaces, NonAsciiTextIsCarriedThrough) {
+TEST(MetadataHostileFaces, NonAsciiTextIsCarriedThrough) {
     LogCapture capture;
     const auto metadata =
         parse(face("<text id=\"zeiger\xe2\x80\x83zwei\" value=\"1\"/>"  // an em space separates two ids

@@ -24,7 +24,7 @@ std::expected<std::vector<std::optional<Point>>, std::string> locate_in_drawing(
     return points;
 }
 
-TEST(MarkersInDrawing, CentresWithTransformsAndWithoutStrokes) {
+TEST(MetadataMarkersInDrawing, CentresWithTransformsAndWithoutStrokes) {
     const auto metadata = parser::parse_metadata(read_fixture("metadata-markers.svg"), {}, locate_in_drawing);
     ASSERT_TRUE(metadata.has_value()) << metadata.error();
     const auto& e = metadata->elements;
@@ -35,7 +35,7 @@ TEST(MarkersInDrawing, CentresWithTransformsAndWithoutStrokes) {
     EXPECT_EQ(std::get<parser::Sprite>(e[3].transform).glyphs->position, (Point{110.0f, 70.0f}));
 }
 
-TEST(MarkersInDrawing, EmptyGroupOrMissingElementIsNotFound) {
+TEST(MetadataMarkersInDrawing, EmptyGroupOrMissingElementIsNotFound) {
     for (const char* pivot : {"empty", "nowhere"}) {
         std::string svg = read_fixture("metadata-markers.svg");
         const std::string from = "pivot=\"pin-scaled\"";

@@ -38,7 +38,7 @@ struct FakeLocator {
     }
 };
 
-TEST(Markers, NotLookedUpWithoutMarkers) {
+TEST(MetadataMarkers, NotLookedUpWithoutMarkers) {
     FakeLocator fake;
     const auto metadata = parser::parse_metadata(
         face("<rotate id=\"h\" value=\"1\" center-x=\"1\" center-y=\"2\"/><sprite id=\"s\" value=\"1\"/>"
@@ -48,7 +48,7 @@ TEST(Markers, NotLookedUpWithoutMarkers) {
     EXPECT_EQ(fake.calls, 0);
 }
 
-TEST(Markers, PointsFilledIn) {
+TEST(MetadataMarkers, PointsFilledIn) {
     FakeLocator fake;
     fake.points = {{"pin", Point{110.0f, 70.0f}}, {"slot", Point{12.5f, 7.0f}}};
     const std::string svg = face(
@@ -73,7 +73,7 @@ TEST(Markers, PointsFilledIn) {
     EXPECT_EQ(std::get<parser::Rotate>(e[4].transform).center, (Point{110.0f, 70.0f}));
 }
 
-TEST(Markers, Failures) {
+TEST(MetadataMarkers, Failures) {
     const struct {
         const char* name;
         const char* children;
@@ -106,14 +106,14 @@ TEST(Markers, Failures) {
     }
 }
 
-TEST(Markers, MissingLookUpIsAnErrorNotACrash) {
+TEST(MetadataMarkers, MissingLookUpIsAnErrorNotACrash) {
     const auto metadata =
         parser::parse_metadata(face("<rotate id=\"hand\" value=\"1\" pivot=\"pin\"/>"), {}, parser::MarkerLocator{});
     ASSERT_FALSE(metadata.has_value());
     EXPECT_TRUE(metadata.error().starts_with("Failed to parse SVG for markers: ")) << metadata.error();
 }
 
-TEST(Markers, ShortAnswerIsAnError) {
+TEST(MetadataMarkers, ShortAnswerIsAnError) {
     const parser::MarkerLocator short_answer =
         [](std::string_view,
            std::span<const std::string>) -> std::expected<std::vector<std::optional<Point>>, std::string> {

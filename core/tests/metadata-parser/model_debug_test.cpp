@@ -15,7 +15,7 @@ ValueExpression formula(std::string_view text) {
     return *compiled;
 }
 
-TEST(ModelDebug, RotateShowsAbsentCentreAndPivotAsNone) {
+TEST(MetadataModelDebug, RotateShowsAbsentCentreAndPivotAsNone) {
     EXPECT_EQ(debug_string(ElementTransform{Rotate{formula("$hour * 30"), std::nullopt, std::nullopt}}),
               "Rotate { angle_expr: ValueExpression(\"$hour * 30\"), center: None, pivot: None }");
     EXPECT_EQ(debug_string(ElementTransform{Rotate{formula("$second * 6"), Point{200.0f, 12.5f}, "pin"}}),
@@ -23,7 +23,7 @@ TEST(ModelDebug, RotateShowsAbsentCentreAndPivotAsNone) {
               "pivot: Some(\"pin\") }");
 }
 
-TEST(ModelDebug, TextAndSprite) {
+TEST(MetadataModelDebug, TextAndSprite) {
     EXPECT_EQ(debug_string(ElementTransform{Text{formula("$minute")}}),
               "Text { value_expr: ValueExpression(\"$minute\") }");
     EXPECT_EQ(debug_string(ElementTransform{Sprite{formula("$second % 10"), std::nullopt}}),
@@ -34,7 +34,7 @@ TEST(ModelDebug, TextAndSprite) {
               "marker: \"slot\\\"1\", position: Some((1e16, 1e-5)), fade: Some(0ns) }) }");
 }
 
-TEST(ModelDebug, GlyphPlacementFields) {
+TEST(MetadataModelDebug, GlyphPlacementFields) {
     EXPECT_EQ(debug_string(GlyphPlacement{"g", "m", std::nullopt, FadeDuration(1500)}),
               "GlyphPlacement { prefix: \"g\", marker: \"m\", position: None, fade: Some(1.5s) }");
     EXPECT_EQ(debug_string(GlyphPlacement{"g", "m", std::nullopt, std::nullopt}),

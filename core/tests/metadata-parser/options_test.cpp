@@ -26,7 +26,7 @@ std::optional<FormulaValue> seen_value(const std::string& svg, const settings::S
     return value ? std::optional(*value) : std::nullopt;
 }
 
-TEST(DeclaredOptions, ValueForms) {
+TEST(MetadataDeclaredOptions, ValueForms) {
     const struct {
         const char* value;
         std::optional<OptionValue> declared;
@@ -67,7 +67,7 @@ TEST(DeclaredOptions, ValueForms) {
     }
 }
 
-TEST(DeclaredOptions, MissingNameOrValueAndQuotedValue) {
+TEST(MetadataDeclaredOptions, MissingNameOrValueAndQuotedValue) {
     LogCapture capture;
     const auto metadata =
         parse(face("<option value=\"1\"/>"
@@ -84,7 +84,7 @@ TEST(DeclaredOptions, MissingNameOrValueAndQuotedValue) {
               }));
 }
 
-TEST(SavedSettings, KindRules) {
+TEST(MetadataSavedSettings, KindRules) {
     const auto declared_bool = OptionValue::boolean(false);
     const auto declared_color = OptionValue::color({1, 2, 3});
     const auto declared_number = OptionValue::number(3);
@@ -127,7 +127,7 @@ TEST(SavedSettings, KindRules) {
     }
 }
 
-TEST(SavedSettings, FormulasSeeOnlyDeclaredOptionsAfterSaving) {
+TEST(MetadataSavedSettings, FormulasSeeOnlyDeclaredOptionsAfterSaving) {
     settings::SettingsMap saved;
     saved.insert("format", OptionValue::time_format(HourFormat::Hours12));
     saved.insert("undeclared", OptionValue::number(5));
@@ -142,7 +142,7 @@ TEST(SavedSettings, FormulasSeeOnlyDeclaredOptionsAfterSaving) {
               "<text id=\"probe\"> ignored: formula '$undeclared' fails: unknown variable $undeclared");
 }
 
-TEST(SavedSettings, LaterDeclarationWins) {
+TEST(MetadataSavedSettings, LaterDeclarationWins) {
     LogCapture capture;
     settings::SettingsMap saved;
     saved.insert("x", OptionValue::number(7));
@@ -153,7 +153,7 @@ TEST(SavedSettings, LaterDeclarationWins) {
               std::vector<std::string>{"Setting x = Number(7) ignored: the clock declares it as Boolean(true)"});
 }
 
-TEST(Background, DeclaredColourElseSavedColour) {
+TEST(MetadataBackground, DeclaredColourElseSavedColour) {
     settings::SettingsMap saved_colour;
     saved_colour.insert("backgroundcolor", OptionValue::color({1, 2, 3}));
     settings::SettingsMap saved_number;

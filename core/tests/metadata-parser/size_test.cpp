@@ -14,7 +14,7 @@ const std::string clamp_warning(std::string value) {
     return fmt::format("Size {}% at midnight is taken as the nearest of 10% and 100%", value);
 }
 
-TEST(SizeFormula, Table) {
+TEST(MetadataSizeFormula, Table) {
     const struct {
         const char* size;
         std::optional<std::string> text;  // the compiled formula's text, none for no size
@@ -54,7 +54,7 @@ TEST(SizeFormula, Table) {
     }
 }
 
-TEST(SizeFormula, ReadsOptionsAfterSavedSettings) {
+TEST(MetadataSizeFormula, ReadsOptionsAfterSavedSettings) {
     settings::SettingsMap saved;
     saved.insert("size", settings::OptionValue::number(55));
     const auto metadata = parse(face("<option name=\"size\" value=\"90\"/>", "size=\"$size%\""), saved);
@@ -62,7 +62,7 @@ TEST(SizeFormula, ReadsOptionsAfterSavedSettings) {
     EXPECT_EQ(evaluate_formula(*metadata->size, {}), FormulaValue::number(55));
 }
 
-TEST(SizeFormula, OnlyTheFirstBlockCounts) {
+TEST(MetadataSizeFormula, OnlyTheFirstBlockCounts) {
     // The first block has no size: the second block's size is ignored.
     const std::string svg =
         "<svg xmlns=\"http://www.w3.org/2000/svg\"><horavelle/><g><horavelle size=\"50\"/></g></svg>";
@@ -77,7 +77,7 @@ TEST(SizeFormula, OnlyTheFirstBlockCounts) {
     EXPECT_EQ(both->size->text(), "40");
 }
 
-TEST(SizeFormula, NamespacedSizeAttributeIsNotTheSize) {
+TEST(MetadataSizeFormula, NamespacedSizeAttributeIsNotTheSize) {
     const std::string svg =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:h=\"urn:x\"><h:horavelle h:size=\"50\"/></svg>";
     const auto metadata = parse(svg);

@@ -14,7 +14,7 @@ namespace {
 using namespace horavelle_core::metadata::parser::detail;
 using Ms = std::chrono::duration<std::uint64_t, std::milli>;
 
-TEST(FloatDebug, ShortestFormWithFractionOrExponent) {
+TEST(MetadataFloatDebug, ShortestFormWithFractionOrExponent) {
     const struct {
         float value;
         const char* text;
@@ -38,7 +38,7 @@ TEST(FloatDebug, ShortestFormWithFractionOrExponent) {
     for (const auto& c : cases) EXPECT_EQ(float_debug(c.value), c.text) << c.text;
 }
 
-TEST(PlainDecimal, NoExponentNoNeedlessFraction) {
+TEST(MetadataPlainDecimal, NoExponentNoNeedlessFraction) {
     const struct {
         double value;
         const char* text;
@@ -56,7 +56,7 @@ TEST(PlainDecimal, NoExponentNoNeedlessFraction) {
     for (const auto& c : cases) EXPECT_EQ(plain_decimal(c.value), c.text) << c.text;
 }
 
-TEST(DurationDebug, LargestUnitAtLeastOne) {
+TEST(MetadataDurationDebug, LargestUnitAtLeastOne) {
     EXPECT_EQ(duration_debug(Ms(0)), "0ns");
     EXPECT_EQ(duration_debug(Ms(1)), "1ms");
     EXPECT_EQ(duration_debug(Ms(300)), "300ms");
@@ -66,7 +66,7 @@ TEST(DurationDebug, LargestUnitAtLeastOne) {
     EXPECT_EQ(duration_debug(Ms(18446744073709551615u)), "18446744073709551.615s");
 }
 
-TEST(QuotedLiteral, EscapesQuotesBackslashesAndControls) {
+TEST(MetadataQuotedLiteral, EscapesQuotesBackslashesAndControls) {
     EXPECT_EQ(quoted_literal(""), "\"\"");
     EXPECT_EQ(quoted_literal("a\"b\\c"), "\"a\\\"b\\\\c\"");
     EXPECT_EQ(quoted_literal("\t\n\r"), "\"\\t\\n\\r\"");
@@ -74,7 +74,7 @@ TEST(QuotedLiteral, EscapesQuotesBackslashesAndControls) {
     EXPECT_EQ(quoted_literal("\xc2\x85 é"), "\"\\u{85} é\"");
 }
 
-TEST(ReadFloat, Syntax) {
+TEST(MetadataReadFloat, Syntax) {
     const float inf = std::numeric_limits<float>::infinity();
     const struct {
         const char* text;
@@ -110,7 +110,7 @@ TEST(ReadFloat, Syntax) {
     EXPECT_TRUE(std::isnan(*nan));
 }
 
-TEST(ReadUnsigned, OptionalPlusAndDigitsOnly) {
+TEST(MetadataReadUnsigned, OptionalPlusAndDigitsOnly) {
     const struct {
         const char* text;
         std::optional<std::uint64_t> value;
@@ -130,7 +130,7 @@ TEST(ReadUnsigned, OptionalPlusAndDigitsOnly) {
     for (const auto& c : cases) EXPECT_EQ(read_unsigned(c.text), c.value) << "'" << c.text << "'";
 }
 
-TEST(SplitWords, UnicodeWhiteSpaceSeparates) {
+TEST(MetadataSplitWords, UnicodeWhiteSpaceSeparates) {
     EXPECT_EQ(split_words("  hand  "), std::vector<std::string>{"hand"});
     EXPECT_EQ(split_words("a\tb\nc"), (std::vector<std::string>{"a", "b", "c"}));
     // No-break space, ideographic space and line separator are white space; é is not.

@@ -230,3 +230,34 @@ TEST(GroupRenders, ThreadsShareOneTree) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(failures, 0);
 }
+
+TEST(GroupCropped, GroupsOutsideTheCanvasKeepTheirLook) {
+    // Glyph sets are often kept outside the visible drawing; a group there with
+    // opacity, a mask or a filter must look as it does inside, whatever the
+    // viewBox mapping. `parked` is `inside` moved by (0, 300) user units.
+    const char* parts = R"~(
+        <mask id="half"><rect x="-1000" y="-1000" width="3000" height="3000" fill="#808080"/></mask>
+        <g id="inside" transform="translate(60 60)" opacity="0.5">
+          <rect width="8" height="8" fill="red"/><rect x="8" width="8" height="8" fill="blue" mask="url(#half)"/></g>
+        <g id="parked" transform="translate(60 360)" opacity="0.5">
+          <rect width="8" height="8" fill="red"/><rect x="8" width="8" height="8" fill="blue" mask="url(#half)"/></g>)~";
+    struct Case {
+        const char* aspect;
+        float scale_y;  // canvas units per user unit down the page
+    };
+    for (const Case& c : {Case{"", 1}, Case{"none", 1}, Case{"xMinYMax slice", 2}, Case{"xMaxYMin meet", 1}}) {
+        const std::string aspect = *c.aspect ? fmt::format(R"~( preserveAspectRatio="{}")~", c.aspect) : "";
+        auto tree =
+            raster::parse_svg_tree(svg(fmt::format(R"~(width="200" height="100" viewBox="50 50 100 100"{})~", aspect), parts));
+        ASSERT_TRUE(tree) << tree.error();
+        auto inside = raster::render_group_cropped(*tree, "inside", 2.0f);
+        auto parked = raster::render_group_cropped(*tree, "parked", 2.0f);
+        ASSERT_TRUE(inside) << c.aspect << ": " << inside.error();
+        ASSERT_TRUE(parked) << c.aspect << ": " << parked.error();
+        EXPECT_NEAR(parked->origin.x, inside->origin.x, 1e-3) << c.aspect;
+        EXPECT_NEAR(parked->origin.y, inside->origin.y + 300 * c.scale_y, 1e-3) << c.aspect;
+        ASSERT_EQ(parked->pixmap.size(), inside->pixmap.size()) << c.aspect;
+        EXPECT_TRUE(std::ranges::equal(parked->pixmap.data(), inside->pixmap.data())) << c.aspect;
+        EXPECT_NEAR(at(parked->pixmap, 2, 2).a, 128, 1) << c.aspect;
+    }
+}

@@ -52,3 +52,20 @@ TEST(MarkerPoint, NodesWithoutABoxAreNotFound) {
     ASSERT_TRUE(twice);
     EXPECT_FLOAT_EQ(twice->x, 10);
 }
+
+TEST(LocateMarkers, OnePointPerIdInOrderOrTheParserError) {
+    const std::string text = svg(R"~(width="100" height="100")~",
+                                 R"~(<circle id="a" cx="10" cy="20" r="2"/><circle id="b" cx="30" cy="40" r="2"/>)~");
+    const std::vector<std::string> ids{"b", "missing", "a", "b"};
+    auto points = raster::locate_markers(text, ids);
+    ASSERT_TRUE(points) << points.error();
+    ASSERT_EQ(points->size(), 4u);
+    EXPECT_FLOAT_EQ((*points)[0]->x, 30);
+    EXPECT_FALSE((*points)[1]);
+    EXPECT_FLOAT_EQ((*points)[2]->y, 20);
+    EXPECT_FLOAT_EQ((*points)[3]->y, 40);  // the same marker twice gives the same point
+
+    auto refused = raster::locate_markers("<svg", ids);
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().empty());
+}

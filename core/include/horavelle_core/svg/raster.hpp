@@ -194,4 +194,9 @@ std::expected<Pixmap, std::string> decode_png(std::span<const std::uint8_t> png)
 // none when no drawing node has the id or the node has no box.
 std::optional<PointF> marker_point(const SvgTree& tree, std::string_view id);
 
+// Parses the text once, without fonts, and gives marker_point for each id in
+// order. The error is the parser's message for a text it refuses.
+std::expected<std::vector<std::optional<PointF>>, std::string> locate_markers(std::string_view svg_text,
+                                                                              std::span<const std::string> ids);
+
 }  // namespace horavelle_core::svg::raster

@@ -73,12 +73,28 @@ std::vector<detail::Edit> ancestor_edits(const SvgTree::Impl& impl, xml::NodeId 
 
 // A librsvg handle on which the group can be drawn alone: the tree's own one
 // (held under its lock) or a copy of the text with the ancestors neutralised.
+// With a `canvas` box (drawing units), the copy's root viewport is moved to
+// cover exactly that box, its top-left corner at the viewport's origin:
+// librsvg loses group opacity, masks and filters outside the root viewport,
+// and glyphs are often kept outside the visible drawing.
 class GroupHandle {
 public:
-    GroupHandle(const SvgTree::Impl& impl, xml::NodeId node) {
+    GroupHandle(const SvgTree::Impl& impl, xml::NodeId node, const detail::Box* canvas = nullptr) {
         std::vector<detail::Edit> edits = ancestor_edits(impl, node);
-        if (!edits.empty()) {
+        if (canvas) {
+            for (const xml::ByteRange& cut : impl.cuts) edits.push_back({cut, {}});
+            const auto& map = impl.canvas;
+            edits.push_back(impl.root_attribute_edit(
+                "viewBox", fmt::format("{} {} {} {}", (canvas->x - map.offset_x) / map.scale_x,
+                                       (canvas->y - map.offset_y) / map.scale_y, canvas->width / map.scale_x,
+                                       canvas->height / map.scale_y)));
+            edits.push_back(impl.root_attribute_edit("width", fmt::format("{}", canvas->width)));
+            edits.push_back(impl.root_attribute_edit("height", fmt::format("{}", canvas->height)));
+            edits.push_back(impl.root_attribute_edit("preserveAspectRatio", "none"));
+        } else if (!edits.empty()) {
             edits.insert(edits.end(), impl.base_edits.begin(), impl.base_edits.end());
+        }
+        if (!edits.empty()) {
             if (auto copy = detail::load_handle(detail::apply_edits(impl.source, std::move(edits)))) {
                 own_ = std::move(*copy);
                 return;
@@ -144,8 +160,11 @@ std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree
     if (!node) return std::unexpected(node.error());
 
     const std::string fragment = fmt::format("#{}", id);
-    const GroupHandle handle(impl, *node);
-    const auto box = layer_box(impl, handle.get(), *node, fragment);
+    std::optional<detail::Box> box;
+    {
+        const GroupHandle handle(impl, *node);
+        box = layer_box(impl, handle.get(), *node, fragment);
+    }
     if (!box) return std::unexpected(no_visible_area(id));
     const RectF bounds = box->to_rect();
     const std::uint32_t pixel_width = detail::truncate_to_u32(std::ceil((bounds.right - bounds.left) * scale));
@@ -155,12 +174,19 @@ std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree
     if (!created) return std::unexpected(no_visible_area(id));
     Pixmap pixmap = std::move(*created);
     {
-        detail::CairoCanvas canvas(pixmap, false);
-        if (!canvas.ok()) return std::unexpected(no_visible_area(id));
+        const bool inside_canvas = box->x >= 0 && box->y >= 0 && box->x + box->width <= impl.width &&
+                                   box->y + box->height <= impl.height;
+        const detail::Box canvas{bounds.left, bounds.top, double(bounds.right) - bounds.left,
+                                 double(bounds.bottom) - bounds.top};
+        const GroupHandle handle(impl, *node, inside_canvas ? nullptr : &canvas);
+        detail::CairoCanvas cairo(pixmap, false);
+        if (!cairo.ok()) return std::unexpected(no_visible_area(id));
         // The box's top-left corner lands on pixel (0, 0).
-        const RsvgRectangle viewport{-double(bounds.left) * scale, -double(bounds.top) * scale,
-                                     double(impl.width) * scale, double(impl.height) * scale};
-        if (!render_layer(handle.get(), canvas.cr(), fragment, viewport)) return std::unexpected(no_visible_area(id));
+        const RsvgRectangle viewport =
+            inside_canvas ? RsvgRectangle{-double(bounds.left) * scale, -double(bounds.top) * scale,
+                                          double(impl.width) * scale, double(impl.height) * scale}
+                          : RsvgRectangle{0.0, 0.0, canvas.width * scale, canvas.height * scale};
+        if (!render_layer(handle.get(), cairo.cr(), fragment, viewport)) return std::unexpected(no_visible_area(id));
     }
 
     // The box around the pixels that are more than faint.

@@ -107,8 +107,18 @@ struct SvgTree::Impl {
     float height = 0;
     double work_scale = 1;  // the root's width and height as librsvg sees them, per drawing unit
 
+    // Where the root's user units land on the canvas: canvas = scale * user + offset.
+    struct CanvasMap {
+        double scale_x = 1, scale_y = 1, offset_x = 0, offset_y = 0;
+    };
+    CanvasMap canvas;
+
     mutable std::mutex mutex;  // librsvg handles are not safe to use from two threads at once
     detail::Handle handle;     // the drawing text, parsed
+
+    // An edit that gives the root element this attribute value, replacing its
+    // own value or adding the attribute.
+    detail::Edit root_attribute_edit(std::string_view name, std::string value) const;
 
     // Whether a byte offset lies inside a cut-out metadata block.
     bool is_cut(std::size_t offset) const;

@@ -20,4 +20,14 @@ std::optional<PointF> marker_point(const SvgTree& tree, std::string_view id) {
     return PointF{box.left + (box.right - box.left) * 0.5f, box.top + (box.bottom - box.top) * 0.5f};
 }
 
+std::expected<std::vector<std::optional<PointF>>, std::string> locate_markers(std::string_view svg_text,
+                                                                              std::span<const std::string> ids) {
+    auto tree = parse_svg_tree_without_fonts(svg_text);
+    if (!tree) return std::unexpected(tree.error());
+    std::vector<std::optional<PointF>> points;
+    points.reserve(ids.size());
+    for (const std::string& id : ids) points.push_back(marker_point(*tree, id));
+    return points;
+}
+
 }  // namespace horavelle_core::svg::raster

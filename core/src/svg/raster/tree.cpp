@@ -37,6 +37,7 @@ struct DrawingSize {
     double width = 100;
     double height = 100;
     bool has_view_box = false;
+    RsvgRectangle view_box{};
     bool has_absolute_size = false;  // both width and height in absolute units
 };
 
@@ -52,6 +53,7 @@ DrawingSize drawing_size(RsvgHandle* handle) {
     const bool box = has_view_box && view_box.width > 0 && view_box.height > 0;
     DrawingSize size;
     size.has_view_box = box;
+    size.view_box = view_box;
     // Font-relative units are converted here with the default font size;
     // librsvg might see them otherwise, so such a drawing gets its size written out.
     auto fixed_unit = [](const RsvgLength& l) { return l.unit != RSVG_UNIT_EM && l.unit != RSVG_UNIT_EX; };
@@ -75,6 +77,47 @@ DrawingSize drawing_size(RsvgHandle* handle) {
         if (h) size.height = *h;
     }
     return size;
+}
+
+// How the root's viewBox lands on the drawing's canvas of width x height units.
+SvgTree::Impl::CanvasMap canvas_map(const xml::Node& root, const DrawingSize& size, double width, double height) {
+    if (!size.has_view_box) return {};
+    const RsvgRectangle& box = size.view_box;
+    double align_x = 0.5, align_y = 0.5;
+    bool none = false, slice = false;
+    if (const auto value = root.attribute_value("preserveAspectRatio")) {
+        std::string_view rest = *value;
+        auto next_word = [&rest]() {
+            const auto start = rest.find_first_not_of(" \t\r\n,");
+            if (start == std::string_view::npos) return std::string_view{};
+            rest.remove_prefix(start);
+            const auto end = std::min(rest.find_first_of(" \t\r\n,"), rest.size());
+            const std::string_view word = rest.substr(0, end);
+            rest.remove_prefix(end);
+            return word;
+        };
+        std::string_view word = next_word();
+        if (word == "defer") word = next_word();
+        if (word == "none") {
+            none = true;
+        } else if (word.size() == 8 && word[0] == 'x' && word[4] == 'Y') {
+            auto align = [](std::string_view part) { return part == "Min" ? 0.0 : part == "Max" ? 1.0 : 0.5; };
+            align_x = align(word.substr(1, 3));
+            align_y = align(word.substr(5, 3));
+        }
+        slice = next_word() == "slice";
+    }
+    SvgTree::Impl::CanvasMap map;
+    if (none) {
+        map.scale_x = width / box.width;
+        map.scale_y = height / box.height;
+    } else {
+        const double sx = width / box.width, sy = height / box.height;
+        map.scale_x = map.scale_y = slice ? std::max(sx, sy) : std::min(sx, sy);
+    }
+    map.offset_x = -box.x * map.scale_x + align_x * (width - box.width * map.scale_x);
+    map.offset_y = -box.y * map.scale_y + align_y * (height - box.height * map.scale_y);
+    return map;
 }
 
 bool holds_text(std::string_view text) {
@@ -119,21 +162,16 @@ std::expected<SvgTree, std::string> parse(std::string_view text, bool allow_font
     // and a width and height of its size times the work scale, the units in
     // which librsvg gives boxes.
     impl->work_scale = detail::work_scale_for(impl->width, impl->height);
-    const xml::Node& root = doc.root();
-    const std::size_t name_end =
-        root.start_tag.start + 1 + root.local_name.size() + (root.prefix.empty() ? 0 : root.prefix.size() + 1);
     auto set_attribute = [&](std::string_view name, std::string value) {
-        if (const xml::Attribute* attribute = root.attribute(name)) {
-            impl->base_edits.push_back({attribute->value_range, std::move(value)});
-        } else {
-            impl->base_edits.push_back({{name_end, name_end}, fmt::format(" {}=\"{}\"", name, value)});
-        }
+        auto edit = impl->root_attribute_edit(name, std::move(value));
+        impl->base_edits.push_back(std::move(edit));
     };
     if (!size.has_view_box) set_attribute("viewBox", fmt::format("0 0 {} {}", double(impl->width), double(impl->height)));
     if (impl->work_scale != 1.0 || !size.has_absolute_size) {
         set_attribute("width", fmt::format("{}", double(impl->width) * impl->work_scale));
         set_attribute("height", fmt::format("{}", double(impl->height) * impl->work_scale));
     }
+    impl->canvas = canvas_map(doc.root(), size, impl->width, impl->height);
     if (impl->base_edits.size() > impl->cuts.size()) {
         handle = detail::load_handle(detail::apply_edits(impl->source, impl->base_edits));
         if (!handle) return std::unexpected(handle.error());
@@ -150,6 +188,14 @@ bool SvgTree::Impl::is_cut(std::size_t offset) const {
     if (it == cuts.begin()) return false;
     --it;
     return offset >= it->start && offset < it->end;
+}
+
+detail::Edit SvgTree::Impl::root_attribute_edit(std::string_view name, std::string value) const {
+    const xml::Node& root = document.root();
+    if (const xml::Attribute* attribute = root.attribute(name)) return {attribute->value_range, std::move(value)};
+    const std::size_t name_end =
+        root.start_tag.start + 1 + root.local_name.size() + (root.prefix.empty() ? 0 : root.prefix.size() + 1);
+    return {{name_end, name_end}, fmt::format(" {}=\"{}\"", name, value)};
 }
 
 xml::NodeId SvgTree::Impl::find(std::string_view id) const {

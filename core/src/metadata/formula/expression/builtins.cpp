@@ -1,11 +1,11 @@
 // The built-in functions of the language, looked up by exact name.
 
+#include <glib.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
-
-#include <glib.h>
 
 #include "metadata/formula/expression/messages.hpp"
 #include "metadata/formula/expression/utf8.hpp"
@@ -29,8 +29,8 @@ struct Builtin {
     Function function;
 };
 
-#define HORAVELLE_TRY(var, expr)                                         \
-    auto var##_result = (expr);                                          \
+#define HORAVELLE_TRY(var, expr)                                                \
+    auto var##_result = (expr);                                                 \
     if (!var##_result) return std::unexpected(std::move(var##_result.error())); \
     auto var = *var##_result
 
@@ -194,70 +194,87 @@ std::int64_t shift_left(std::int64_t a, std::int64_t n) {
 }
 std::int64_t shift_right(std::int64_t a, std::int64_t n) { return a >> (static_cast<std::uint64_t>(n) & 63); }
 
-#define MATH1(name, expr) \
-    Builtin { name, [](const Value& a) { return float_of(a, [](double x) { return expr; }); } }
-#define TEST1(name, expr) \
-    Builtin { name, [](const Value& a) { return float_test(a, [](double x) -> bool { return expr; }); } }
+#define MATH1(name, expr)                                                               \
+    Builtin {                                                                           \
+        name, [](const Value& a) { return float_of(a, [](double x) { return expr; }); } \
+    }
+#define TEST1(name, expr)                                                                         \
+    Builtin {                                                                                     \
+        name, [](const Value& a) { return float_test(a, [](double x) -> bool { return expr; }); } \
+    }
 
-const std::array<Builtin, 49> builtins_in_order = [] {
-    std::array<Builtin, 49> table{{
-        {"if", if_function},
-        {"min", extreme<true>},
-        {"max", extreme<false>},
-        MATH1("floor", std::floor(x)),
-        MATH1("round", std::round(x)),
-        MATH1("ceil", std::ceil(x)),
-        {"len", len_function},
-        {"typeof", typeof_function},
-        {"contains", contains_function},
-        {"contains_any", contains_any_function},
-        {"shl", [](const Value& a) { return int_of_pair(a, shift_left); }},
-        {"shr", [](const Value& a) { return int_of_pair(a, shift_right); }},
-        {"bitand", [](const Value& a) { return int_of_pair(a, [](std::int64_t x, std::int64_t y) { return x & y; }); }},
-        {"bitor", [](const Value& a) { return int_of_pair(a, [](std::int64_t x, std::int64_t y) { return x | y; }); }},
-        {"bitxor", [](const Value& a) { return int_of_pair(a, [](std::int64_t x, std::int64_t y) { return x ^ y; }); }},
-        {"bitnot",
-         [](const Value& a) -> Result<Value> {
-             HORAVELLE_TRY(x, as_int(a));
-             return Value::int_(~x);
-         }},
-        {"str::from", str_from},
-        {"str::trim", str_trim},
-        {"str::to_lowercase", [](const Value& a) { return change_case(a, g_utf8_strdown); }},
-        {"str::to_uppercase", [](const Value& a) { return change_case(a, g_utf8_strup); }},
-        {"str::substring", str_substring},
-        {"math::abs", abs_function},
-        MATH1("math::ln", std::log(x)),
-        {"math::log", [](const Value& a) { return float_of_pair(a, [](double x, double b) { return std::log(x) / std::log(b); }); }},
-        MATH1("math::log2", std::log2(x)),
-        MATH1("math::log10", std::log10(x)),
-        MATH1("math::exp", std::exp(x)),
-        MATH1("math::exp2", std::exp2(x)),
-        {"math::pow", [](const Value& a) { return float_of_pair(a, [](double x, double y) { return std::pow(x, y); }); }},
-        MATH1("math::sqrt", std::sqrt(x)),
-        MATH1("math::cbrt", std::cbrt(x)),
-        {"math::hypot", [](const Value& a) { return float_of_pair(a, [](double x, double y) { return std::hypot(x, y); }); }},
-        MATH1("math::sin", std::sin(x)),
-        MATH1("math::cos", std::cos(x)),
-        MATH1("math::tan", std::tan(x)),
-        MATH1("math::asin", std::asin(x)),
-        MATH1("math::acos", std::acos(x)),
-        MATH1("math::atan", std::atan(x)),
-        {"math::atan2", [](const Value& a) { return float_of_pair(a, [](double y, double x) { return std::atan2(y, x); }); }},
-        MATH1("math::sinh", std::sinh(x)),
-        MATH1("math::cosh", std::cosh(x)),
-        MATH1("math::tanh", std::tanh(x)),
-        MATH1("math::asinh", std::asinh(x)),
-        MATH1("math::acosh", std::acosh(x)),
-        MATH1("math::atanh", std::atanh(x)),
-        TEST1("math::is_nan", std::isnan(x)),
-        TEST1("math::is_finite", std::isfinite(x)),
-        TEST1("math::is_infinite", std::isinf(x)),
-        TEST1("math::is_normal", std::isnormal(x)),
-    }};
-    std::sort(table.begin(), table.end(), [](const Builtin& a, const Builtin& b) { return a.name < b.name; });
-    return table;
-}();
+// Sorted by name for binary search; made on first use, safely from any thread.
+const std::array<Builtin, 49>& builtins_in_order() {
+    static const std::array<Builtin, 49> sorted = [] {
+        std::array<Builtin, 49> table{{
+            {"if", if_function},
+            {"min", extreme<true>},
+            {"max", extreme<false>},
+            MATH1("floor", std::floor(x)),
+            MATH1("round", std::round(x)),
+            MATH1("ceil", std::ceil(x)),
+            {"len", len_function},
+            {"typeof", typeof_function},
+            {"contains", contains_function},
+            {"contains_any", contains_any_function},
+            {"shl", [](const Value& a) { return int_of_pair(a, shift_left); }},
+            {"shr", [](const Value& a) { return int_of_pair(a, shift_right); }},
+            {"bitand",
+             [](const Value& a) { return int_of_pair(a, [](std::int64_t x, std::int64_t y) { return x & y; }); }},
+            {"bitor",
+             [](const Value& a) { return int_of_pair(a, [](std::int64_t x, std::int64_t y) { return x | y; }); }},
+            {"bitxor",
+             [](const Value& a) { return int_of_pair(a, [](std::int64_t x, std::int64_t y) { return x ^ y; }); }},
+            {"bitnot",
+             [](const Value& a) -> Result<Value> {
+                 HORAVELLE_TRY(x, as_int(a));
+                 return Value::int_(~x);
+             }},
+            {"str::from", str_from},
+            {"str::trim", str_trim},
+            {"str::to_lowercase", [](const Value& a) { return change_case(a, g_utf8_strdown); }},
+            {"str::to_uppercase", [](const Value& a) { return change_case(a, g_utf8_strup); }},
+            {"str::substring", str_substring},
+            {"math::abs", abs_function},
+            MATH1("math::ln", std::log(x)),
+            {"math::log",
+             [](const Value& a) {
+                 return float_of_pair(a, [](double x, double b) { return std::log(x) / std::log(b); });
+             }},
+            MATH1("math::log2", std::log2(x)),
+            MATH1("math::log10", std::log10(x)),
+            MATH1("math::exp", std::exp(x)),
+            MATH1("math::exp2", std::exp2(x)),
+            {"math::pow",
+             [](const Value& a) { return float_of_pair(a, [](double x, double y) { return std::pow(x, y); }); }},
+            MATH1("math::sqrt", std::sqrt(x)),
+            MATH1("math::cbrt", std::cbrt(x)),
+            {"math::hypot",
+             [](const Value& a) { return float_of_pair(a, [](double x, double y) { return std::hypot(x, y); }); }},
+            MATH1("math::sin", std::sin(x)),
+            MATH1("math::cos", std::cos(x)),
+            MATH1("math::tan", std::tan(x)),
+            MATH1("math::asin", std::asin(x)),
+            MATH1("math::acos", std::acos(x)),
+            MATH1("math::atan", std::atan(x)),
+            {"math::atan2",
+             [](const Value& a) { return float_of_pair(a, [](double y, double x) { return std::atan2(y, x); }); }},
+            MATH1("math::sinh", std::sinh(x)),
+            MATH1("math::cosh", std::cosh(x)),
+            MATH1("math::tanh", std::tanh(x)),
+            MATH1("math::asinh", std::asinh(x)),
+            MATH1("math::acosh", std::acosh(x)),
+            MATH1("math::atanh", std::atanh(x)),
+            TEST1("math::is_nan", std::isnan(x)),
+            TEST1("math::is_finite", std::isfinite(x)),
+            TEST1("math::is_infinite", std::isinf(x)),
+            TEST1("math::is_normal", std::isnormal(x)),
+        }};
+        std::sort(table.begin(), table.end(), [](const Builtin& a, const Builtin& b) { return a.name < b.name; });
+        return table;
+    }();
+    return sorted;
+}
 
 #undef MATH1
 #undef TEST1
@@ -266,9 +283,10 @@ const std::array<Builtin, 49> builtins_in_order = [] {
 }  // namespace
 
 std::optional<Result<Value>> call_builtin_function(std::string_view name, const Value& argument) {
-    const auto it = std::lower_bound(builtins_in_order.begin(), builtins_in_order.end(), name,
+    const auto& builtins = builtins_in_order();
+    const auto it = std::lower_bound(builtins.begin(), builtins.end(), name,
                                      [](const Builtin& entry, std::string_view key) { return entry.name < key; });
-    if (it == builtins_in_order.end() || it->name != name) return std::nullopt;
+    if (it == builtins.end() || it->name != name) return std::nullopt;
     return it->function(argument);
 }
 

@@ -274,6 +274,8 @@ struct SurfaceImpl {
     std::optional<SurfaceConfiguration> config;
     std::shared_ptr<DeviceShared> device;  // the configuring device
     std::shared_ptr<TextureImpl> frame;    // the acquired frame, until presented
+    bool capture = false;
+    std::optional<Image> captured;
 };
 
 // ------------------------------------------------------------- GL back end

@@ -100,9 +100,18 @@ void SurfaceTexture::present() {
     if (!surface_ || !surface_->device) return;
     auto& shared = *surface_->device;
     shared.record(EventKind::Present, {}, "present");
-    if (shared.backend == BackendKind::Gl && shared.gl_ready()) SDL_GL_SwapWindow(surface_->window);
+    if (shared.backend == BackendKind::Gl && shared.gl_ready()) {
+        if (surface_->capture && surface_->frame) {
+            if (auto image = gl_read_back(shared, *surface_->frame)) surface_->captured = std::move(*image);
+        }
+        SDL_GL_SwapWindow(surface_->window);
+    }
     surface_->frame.reset();
     surface_.reset();
 }
+
+void Surface::set_capture_presented(bool capture) const { impl_->capture = capture; }
+
+std::optional<Image> Surface::last_presented() const { return impl_->captured; }
 
 }  // namespace horavelle_platform::gpu

@@ -642,6 +642,11 @@ public:
     // The next frame; fails when the surface is not configured, the window is
     // minimised, or its drawable size no longer matches the configuration.
     std::expected<SurfaceTexture, std::string> current_texture() const;
+    // For tests of code that presents by itself: while capturing is on, every
+    // presented frame is read back first (GL back end; slow) and kept as
+    // `last_presented()`.
+    void set_capture_presented(bool capture) const;
+    std::optional<Image> last_presented() const;
     std::shared_ptr<detail::SurfaceImpl> impl_;
 };
 

@@ -87,6 +87,8 @@ SettingsDialog::SettingsDialog(const model::DialogLayout& layout, DialogHooks ho
 
     version_ = make_label(this, layout.footer.version.text, layout.footer.version.rect);
     notice_ = make_label(this, layout.footer.notice.text, layout.footer.notice.rect);
+    // The notice's box is narrow; the whole line stays readable on hover.
+    notice_->setToolTip(notice_->text());
     ok_ = make_button(this, model::OK_TEXT, layout.footer.ok);
     ok_->setDefault(true);
     cancel_ = make_button(this, model::CANCEL_TEXT, layout.footer.cancel);

@@ -115,6 +115,7 @@ TEST_F(SettingsDialogTest, ControlsSitWhereTheLayoutPutsThem) {
     EXPECT_EQ(dialog->version_label()->geometry(), QRect(24, 243, 168, 15));
     EXPECT_EQ(dialog->notice_label()->text(), "Notice");
     EXPECT_EQ(dialog->notice_label()->geometry(), QRect(24, 258, 168, 15));
+    EXPECT_EQ(dialog->notice_label()->toolTip(), "Notice");
     EXPECT_EQ(dialog->ok_button()->text(), "OK");
     EXPECT_EQ(dialog->ok_button()->geometry(), QRect(199, 243, 75, 23));
     EXPECT_EQ(dialog->cancel_button()->text(), "Cancel");

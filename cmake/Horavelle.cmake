@@ -54,9 +54,11 @@ function(horavelle_tests name)
     HORAVELLE_TEST_DATA="${PROJECT_SOURCE_DIR}/core/tests/data"
     HORAVELLE_TEST_OUTPUT="${PROJECT_BINARY_DIR}/test-output")
   file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/test-output")
-  gtest_discover_tests(test-${name}
-    PROPERTIES ENVIRONMENT "${ARG_ENV}" LABELS "${name};${ARG_LABELS}"
-    DISCOVERY_TIMEOUT 60)
+  set(properties LABELS "${name};${ARG_LABELS}")
+  if(ARG_ENV)
+    list(APPEND properties ENVIRONMENT "${ARG_ENV}")
+  endif()
+  gtest_discover_tests(test-${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Every CMakeLists.txt below <dir>, added in path order.

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   # libraries
   libfmt-dev libexpat1-dev librsvg2-dev libcairo2-dev libfontconfig-dev
-  libsdl2-dev libepoxy-dev libx11-dev libxtst-dev libpcre2-dev
+  libsdl2-dev libepoxy-dev libx11-dev libxtst-dev libxfixes-dev libpcre2-dev
   qt6-base-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev

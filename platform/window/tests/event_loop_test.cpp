@@ -324,16 +324,6 @@ TEST_F(EventLoopTest, AChildWindowNeedsX11) {
     ASSERT_TRUE(run_within(*loop, handler));
 }
 
-TEST_F(EventLoopTest, HiddenCursorStaysHiddenForNewWindows) {
-    loop->hide_cursor();
-    handler.on_resumed = [&](hw::ActiveEventLoop& active) {
-        auto window = make_window(active);
-        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
-        active.exit();
-    };
-    ASSERT_TRUE(run_within(*loop, handler));
-}
-
 TEST(EventLoopErrorTest, DebugFormQuotesAndEscapes) {
     const struct {
         hw::EventLoopError error;

@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -298,6 +299,53 @@ TEST_F(X11Test, KeyEventsKnowWhetherTheyCameFromTheKeyboard) {
         {SDL_SCANCODE_B, hw::ElementState::Pressed, true},
     };
     EXPECT_EQ(keys, expected);
+}
+
+// The cursor the X server shows over a full-screen window, with and without
+// the cursor hidden (the second loop, as the program does, hides it before
+// making its window).
+TEST_F(X11Test, HiddenCursorIsBlankOverTheWindow) {
+    int fixes_event = 0, fixes_error = 0;
+    if (!XFixesQueryExtension(x, &fixes_event, &fixes_error)) GTEST_SKIP() << "no XFixes";
+    for (const bool hide : {false, true}) {
+        SCOPED_TRACE(hide);
+        if (!loop) {
+            auto created = hw::EventLoop::create();
+            ASSERT_TRUE(created.has_value());
+            loop.emplace(std::move(*created));
+        }
+        if (hide) loop->hide_cursor();
+        std::shared_ptr<hw::Window> window;
+        bool visible_pixels = false;
+        int iterations = 0;
+        ScriptedHandler shown;
+        shown.on_resumed = [&](hw::ActiveEventLoop& active) {
+            auto made = active.create_window({.visible = false});
+            ASSERT_TRUE(made.has_value()) << made.error();
+            window = *made;
+            window->set_borderless_fullscreen();
+            window->set_visible(true);
+            XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 500, 400);
+            XSync(x, False);
+        };
+        shown.on_about_to_wait = [&](hw::ActiveEventLoop& active) {
+            if (++iterations == 3) {
+                XFixesCursorImage* image = XFixesGetCursorImage(x);
+                ASSERT_NE(image, nullptr);
+                for (int i = 0; i < image->width * image->height; ++i) {
+                    if ((image->pixels[i] >> 24) != 0) visible_pixels = true;
+                }
+                XFree(image);
+                active.exit();
+                return;
+            }
+            active.set_control_flow(hw::ControlFlow::wait_until(Clock::now() + 30ms));
+        };
+        ASSERT_TRUE(run_within(*loop, shown));
+        EXPECT_EQ(visible_pixels, !hide);
+        window.reset();
+        loop.reset();
+    }
 }
 
 TEST_F(X11Test, WindowSizeQueryAnswersForRealWindowsOnly) {

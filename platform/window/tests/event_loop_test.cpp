@@ -73,33 +73,9 @@ TEST_F(EventLoopTest, ExitEndsTheLoopAtOnceAndALoopRunsOnce) {
     EXPECT_EQ(again.error().kind, hw::EventLoopError::Kind::AlreadyRun);
 }
 
-// A wait until an instant ends at that instant, never before it, and a wait of
-// a fraction of a millisecond neither spins nor wakes early.
 TEST_F(EventLoopTest, WaitUntilWakesAtTheInstantWithoutSpinning) {
     loop.reset();
-    for (const auto wait : {300us, 1500us, 25000us}) {
-        SCOPED_TRACE(wait.count());
-        auto created = hw::EventLoop::create();
-        ASSERT_TRUE(created.has_value());
-        hw::EventLoop& current = *created;
-
-        ScriptedHandler timed;
-        std::vector<Clock::time_point> wakes;
-        Clock::time_point target;
-        timed.on_about_to_wait = [&](hw::ActiveEventLoop& active) {
-            wakes.push_back(Clock::now());
-            if (wakes.size() == 1) {
-                target = wakes.front() + wait;
-                active.set_control_flow(hw::ControlFlow::wait_until(target));
-            } else {
-                active.exit();
-            }
-        };
-        ASSERT_TRUE(run_within(current, timed));
-        ASSERT_EQ(wakes.size(), 2u);
-        EXPECT_GE(wakes[1], target);
-        EXPECT_LT(wakes[1] - target, 50ms);
-    }
+    expect_waits_end_at_their_instant(true);
 }
 
 // The wait-until setting stays in force over iterations that do not touch it.

@@ -43,6 +43,12 @@ struct ScriptedHandler : hw::ApplicationHandler {
 bool run_within(hw::EventLoop& loop, hw::ApplicationHandler& handler,
                 std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
 
+// A wait until an instant ends at that instant, and a wait of a fraction of a
+// millisecond does not spin. With `only_timeouts` (no event can come) the
+// loop must not wake before the instant at all. Makes a loop of its own for
+// each case, on the driver that SDL_VIDEODRIVER names.
+void expect_waits_end_at_their_instant(bool only_timeouts);
+
 // A private Xvfb server at 1024 x 768, as DISPLAY for this process, with SDL
 // set to its X11 driver. Null when Xvfb is missing or does not start.
 class Xvfb {

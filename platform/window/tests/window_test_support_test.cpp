@@ -2,6 +2,8 @@
 // program builds it).
 #include "window_test_support.hpp"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -52,6 +54,47 @@ bool run_within(hw::EventLoop& loop, hw::ApplicationHandler& handler, std::chron
     DeadlineHandler guarded(handler, Clock::now() + limit);
     auto result = loop.run(guarded);
     return result.has_value() && !guarded.timed_out;
+}
+
+void expect_waits_end_at_their_instant(bool only_timeouts) {
+    using namespace std::chrono_literals;
+    for (const auto wait : {300us, 1500us, 25000us}) {
+        SCOPED_TRACE(wait.count());
+        auto loop = hw::EventLoop::create();
+        ASSERT_TRUE(loop.has_value());
+        ScriptedHandler timed;
+        // With a window, as in the program: SDL then waits on the display's
+        // connection rather than by polling.
+        std::shared_ptr<hw::Window> window;
+        timed.on_resumed = [&](hw::ActiveEventLoop& active) {
+            auto made = active.create_window({.visible = false});
+            ASSERT_TRUE(made.has_value()) << made.error();
+            window = *made;
+        };
+        std::optional<Clock::time_point> target;
+        Clock::time_point last;
+        int wakes_before = 0;
+        timed.on_about_to_wait = [&](hw::ActiveEventLoop& active) {
+            last = Clock::now();
+            if (!target) {
+                target = last + wait;
+                active.set_control_flow(hw::ControlFlow::wait_until(*target));
+            } else if (last >= *target) {
+                active.exit();
+            } else {
+                ++wakes_before;
+            }
+        };
+        ASSERT_TRUE(run_within(*loop, timed));
+        EXPECT_LT(last - *target, 50ms);
+        if (only_timeouts) {
+            EXPECT_EQ(wakes_before, 0);
+        } else {
+            // The X events of the new window (property changes) come in a few
+            // iterations of their own; a spin would make hundreds.
+            EXPECT_LE(wakes_before, 20);
+        }
+    }
 }
 
 std::unique_ptr<Xvfb> Xvfb::start() {

@@ -144,6 +144,11 @@ TEST_F(X11Test, PreviewLivesInsideItsParentFollowsItsSizeAndEndsWithIt) {
     window.reset();  // released after its X window went: no further error ends the process
 }
 
+TEST_F(X11Test, WaitUntilWakesAtTheInstantWithoutSpinning) {
+    loop.reset();
+    expect_waits_end_at_their_instant(false);
+}
+
 TEST_F(X11Test, AParentThatIsGoneOrNoWindowIdIsAnError) {
     const ::Window parent = make_parent(50, 50);
     XDestroyWindow(x, parent);

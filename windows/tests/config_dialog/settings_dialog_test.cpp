@@ -8,8 +8,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -315,6 +317,49 @@ TEST_F(SettingsDialogTest, LabelsAreShownAsWritten) {
     EXPECT_EQ(dialog->check_box_rows()[0].box->text(), "<b>Bold</b> && more");  // '&&' draws one '&'
     EXPECT_EQ(dialog->color_rows()[0].label->textFormat(), Qt::PlainText);
     EXPECT_EQ(dialog->color_rows()[0].label->text(), "<i>Tint</i>:");
+}
+
+// Without hooks the dialog uses its own chooser and Qt's message box; each is
+// answered from a timer while it runs modally.
+TEST_F(SettingsDialogTest, OwnChooserAndMessageBox) {
+    auto dialog = std::make_unique<SettingsDialog>(model::lay_out_dialog("Pellax", "1", "", face_table, {}));
+    dialog->show();
+    const auto& background = dialog->color_rows()[0];
+    QColorDialog* chooser = dialog->color_chooser();
+    for (int i = 0; i < QColorDialog::customCount(); ++i) EXPECT_EQ(QColorDialog::customColor(i), QColor(Qt::black));
+
+    std::vector<QColor> starts;
+    auto answer_chooser = [&](bool accept) {
+        QTimer::singleShot(0, [&, accept] {
+            starts.push_back(chooser->currentColor());
+            EXPECT_TRUE(chooser->isModal());
+            chooser->setCurrentColor(QColor(0x12, 0x34, 0x56));
+            accept ? chooser->accept() : chooser->reject();
+        });
+    };
+    answer_chooser(true);
+    QTest::mouseClick(background.choose, Qt::LeftButton);
+    EXPECT_EQ(background.input->text(), "#123456");
+    background.input->setText("#ffffff");
+    answer_chooser(false);
+    QTest::mouseClick(background.choose, Qt::LeftButton);
+    EXPECT_EQ(background.input->text(), "#ffffff");
+    EXPECT_EQ(starts, (std::vector<QColor>{QColor(Qt::black), QColor(0x12, 0x34, 0x56)}));
+
+    QString shown;
+    dialog->number_rows()[0].input->setText("7.5");
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->parentWidget(), dialog.get());
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        shown = box->windowTitle() + " | " + box->text();
+        box->accept();
+    });
+    QTest::mouseClick(dialog->ok_button(), Qt::LeftButton);
+    EXPECT_EQ(shown, "Size, % (50 to 100): | Enter a whole number from 50 to 100.");
+    EXPECT_FALSE(dialog->finished());
 }
 
 }  // namespace

@@ -18,9 +18,13 @@ void draw_pixmap(Pixmap& target, const Pixmap& source, const Transform& transfor
                                         transform.yy, transform.x0, transform.y0};
             cairo_set_matrix(canvas.cr(), &matrix);
             if (cairo_status(canvas.cr()) == CAIRO_STATUS_SUCCESS) {
+                // The source's own rectangle filled with its pixels, padded at
+                // the edges so that filtering does not fade the border.
                 cairo_set_source_surface(canvas.cr(), image, 0, 0);
                 cairo_pattern_set_filter(cairo_get_source(canvas.cr()), CAIRO_FILTER_GOOD);
-                cairo_paint(canvas.cr());
+                cairo_pattern_set_extend(cairo_get_source(canvas.cr()), CAIRO_EXTEND_PAD);
+                cairo_rectangle(canvas.cr(), 0, 0, source.width(), source.height());
+                cairo_fill(canvas.cr());
             }
         }
     }

@@ -1,6 +1,5 @@
 #include "config_dialog/display_platform.hpp"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>

@@ -213,6 +213,11 @@ TEST(Expression, EvaluatesLikeTheLanguage) {
     }
 }
 
+TEST(Expression, CaseChangeKeepsNulCharacters) {
+    using namespace std::string_literals;
+    EXPECT_EQ(run("str::to_uppercase(\"a\0b\")"s), "String(\"A\\u{0}B\")");
+}
+
 TEST(Expression, DisplayFormOfValues) {
     const Value tuple = Value::tuple({Value::int_(1), Value::float_(8.0), Value::string("a\"b"), Value::boolean(true),
                                       Value::empty(), Value::float_(-0.0)});

@@ -149,12 +149,27 @@ Result<Value> str_trim(const Value& argument) {
     return Value::string(std::string(detail::trim_white_space(*text)));
 }
 
+// glib's case mapping works on NUL-terminated pieces; a text may hold NUL
+// characters, so each piece between them is converted on its own.
 Result<Value> change_case(const Value& argument, gchar* (*convert)(const gchar*, gssize)) {
     HORAVELLE_TRY(text, as_string(argument));
-    gchar* converted = convert(text->data(), static_cast<gssize>(text->size()));
-    if (!converted) return Value::string(*text);
-    std::string out(converted);
-    g_free(converted);
+    std::string out;
+    out.reserve(text->size());
+    std::size_t start = 0;
+    while (start <= text->size()) {
+        const std::size_t end = std::min(text->find('\0', start), text->size());
+        if (end > start) {
+            gchar* converted = convert(text->data() + start, static_cast<gssize>(end - start));
+            if (converted) {
+                out += converted;
+                g_free(converted);
+            } else {
+                out.append(*text, start, end - start);
+            }
+        }
+        if (end < text->size()) out += '\0';
+        start = end + 1;
+    }
     return Value::string(std::move(out));
 }
 

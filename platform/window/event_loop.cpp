@@ -213,6 +213,9 @@ std::expected<EventLoop, EventLoopError> EventLoop::create() {
                                               fmt::format("SDL could not start its video subsystem: {}", SDL_GetError())});
     }
     auto shared = std::make_shared<Shared>();
+    // The hint above is read only when the subsystem starts; it may have been
+    // started before us (by the GPU layer).
+    SDL_EnableScreenSaver();
     const char* driver = SDL_GetCurrentVideoDriver();
     shared->x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
     if (shared->x11) {

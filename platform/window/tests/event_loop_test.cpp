@@ -300,6 +300,15 @@ TEST_F(EventLoopTest, AChildWindowNeedsX11) {
     ASSERT_TRUE(run_within(*loop, handler));
 }
 
+TEST(EventLoopErrorTest, NoUsableVideoDriverIsAnErrorNotACrash) {
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    auto loop = hw::EventLoop::create();
+    use_offscreen_driver();
+    ASSERT_FALSE(loop.has_value());
+    EXPECT_EQ(loop.error().kind, hw::EventLoopError::Kind::NotSupported);
+    EXPECT_TRUE(loop.error().message.starts_with("SDL could not start its video subsystem: ")) << loop.error().message;
+}
+
 TEST(EventLoopErrorTest, DebugFormQuotesAndEscapes) {
     const struct {
         hw::EventLoopError error;

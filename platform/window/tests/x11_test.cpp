@@ -198,6 +198,42 @@ TEST_F(X11Test, OpenGlContextOnPlainAndChildWindows) {
     ASSERT_TRUE(run_within(*loop, handler));
 }
 
+// What the software presenter does with a window (the message face, when
+// there is no GPU): fill SDL's window surface, 0x00RRGGBB, and update it. The
+// colour must reach the X window, here inside a parent of another program.
+TEST_F(X11Test, SoftwareFramesReachAChildWindow) {
+    const ::Window parent = make_parent(40, 30);
+    std::shared_ptr<hw::Window> window;
+    int iterations = 0;
+    unsigned long pixel = 0;
+    handler.on_resumed = [&](hw::ActiveEventLoop& active) {
+        auto made = active.create_window({.visible = true, .parent = parent});
+        ASSERT_TRUE(made.has_value()) << made.error();
+        window = *made;
+    };
+    handler.on_about_to_wait = [&](hw::ActiveEventLoop& active) {
+        SDL_Window* sdl = window->sdl_window().value();
+        if (++iterations == 1) {
+            SDL_Surface* surface = SDL_GetWindowSurface(sdl);
+            ASSERT_NE(surface, nullptr) << SDL_GetError();
+            EXPECT_EQ(surface->w, 40);
+            EXPECT_EQ(surface->h, 30);
+            SDL_FillRect(surface, nullptr, 0x00ff8000);
+            EXPECT_EQ(SDL_UpdateWindowSurface(sdl), 0) << SDL_GetError();
+            active.set_control_flow(hw::ControlFlow::wait_until(Clock::now() + 30ms));
+            return;
+        }
+        XImage* image = XGetImage(x, static_cast<::Window>(window->x11_window().value()), 20, 15, 1, 1, AllPlanes,
+                                  ZPixmap);
+        ASSERT_NE(image, nullptr);
+        pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        active.exit();
+    };
+    ASSERT_TRUE(run_within(*loop, handler));
+    EXPECT_EQ(pixel & 0xffffff, 0xff8000u);
+}
+
 TEST_F(X11Test, BorderlessFullScreenCoversTheScreenWithoutAWindowManager) {
     std::shared_ptr<hw::Window> window;
     std::vector<hw::PhysicalSize> sizes;

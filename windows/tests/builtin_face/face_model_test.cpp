@@ -4,11 +4,11 @@
 #include "builtin_face/builtin_face.hpp"
 #include "horavelle_core/metadata/parser.hpp"
 #include "horavelle_core/metadata/rules.hpp"
+#include "horavelle_core/svg/raster.hpp"
 #include "horavelle_core/svg/recolor.hpp"
 #include "support/log_capture.hpp"
 
 #include <gtest/gtest.h>
-#include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <map>
@@ -25,33 +25,16 @@ using horavelle_core::settings::SettingsMap;
 using horavelle_windows::builtin_face::BUILTIN_FACE_OPTIONS;
 using horavelle_windows::builtin_face::BUILTIN_FACE_SVG;
 
-// Marker centres from librsvg: the middle of each marker's box, in canvas units.
-parser::MarkerLocator librsvg_markers() {
+// The renderer's own marker look-up.
+parser::MarkerLocator raster_markers() {
     return [](std::string_view svg, std::span<const std::string> ids)
                -> std::expected<std::vector<std::optional<parser::Point>>, std::string> {
-        GError* error = nullptr;
-        RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
-        if (handle == nullptr) {
-            std::string message = error ? error->message : "unreadable";
-            if (error) g_error_free(error);
-            return std::unexpected(message);
-        }
-        double w = 0, h = 0;
-        rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h);
-        const RsvgRectangle viewport{0, 0, w, h};
+        auto located = horavelle_core::svg::raster::locate_markers(svg, ids);
+        if (!located) return std::unexpected(located.error());
         std::vector<std::optional<parser::Point>> points;
-        for (const auto& id : ids) {
-            RsvgRectangle ink{}, logical{};
-            if (rsvg_handle_get_geometry_for_layer(handle, ("#" + id).c_str(), &viewport, &ink, &logical, nullptr) &&
-                logical.width > 0) {
-                // librsvg answers relative to the viewBox's corner.
-                points.push_back(parser::Point{float(73.194 + logical.x + logical.width / 2),
-                                               float(81.982 + logical.y + logical.height / 2)});
-            } else {
-                points.push_back(std::nullopt);
-            }
+        for (const auto& point : *located) {
+            points.push_back(point ? std::optional(parser::Point{point->x, point->y}) : std::nullopt);
         }
-        g_object_unref(handle);
         return points;
     };
 }
@@ -63,7 +46,7 @@ SettingsMap settings_with(std::initializer_list<std::pair<std::string_view, Opti
 }
 
 parser::FaceMetadata parse_face(const SettingsMap& settings) {
-    auto face = parser::parse_metadata(BUILTIN_FACE_SVG, settings, librsvg_markers());
+    auto face = parser::parse_metadata(BUILTIN_FACE_SVG, settings, raster_markers());
     EXPECT_TRUE(face.has_value()) << face.error();
     return face ? std::move(*face) : parser::FaceMetadata{};
 }
@@ -89,8 +72,9 @@ TEST(FaceModel, ParsesWithoutWarningsIntoSpritesAndRules) {
         if (element.id == "glass_plate") {
             EXPECT_EQ(sprite->glyphs->prefix, "plate");
             EXPECT_FALSE(sprite->glyphs->fade.has_value());
-            EXPECT_NEAR(sprite->glyphs->position->x, 272.444f, 5e-3f);
-            EXPECT_NEAR(sprite->glyphs->position->y, 205.696f, 5e-3f);
+            // The plate's marker, in canvas units: the viewBox starts at (73.194, 81.982).
+            EXPECT_NEAR(sprite->glyphs->position->x, 272.444f - 73.194f, 5e-3f);
+            EXPECT_NEAR(sprite->glyphs->position->y, 205.696f - 81.982f, 5e-3f);
         } else {
             EXPECT_EQ(sprite->glyphs->prefix, "bit");
             EXPECT_EQ(sprite->glyphs->fade, parser::FadeDuration{300});

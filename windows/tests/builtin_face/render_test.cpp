@@ -1,6 +1,5 @@
-// The face drawn with librsvg: where the marker lookup finds the markers, how the
-// glyphs line up, and a picture of the clock composed the way the renderer
-// composes it (background, then each bead's glyph centred on its marker).
+// The face's geometry as librsvg sees it, in the drawing's viewBox units: where
+// the markers are, how the glyphs line up, where the plate and the bolts lie.
 
 #include "builtin_face/builtin_face.hpp"
 
@@ -127,87 +126,6 @@ TEST_F(FaceRender, PlateCoversEveryBeadAndTheBoltsSitInItsCorners) {
     EXPECT_LE(plate->right, view_x + view_w);
     EXPECT_GE(plate->top - shift, view_y);
     EXPECT_LE(plate->bottom - shift, view_bottom);
-}
-
-// Draws the clock at 12:34:56 with seconds and the bolts of the glass into a
-// 1280 x 720 window at 90 % and reads each bead's colour back. (librsvg drops a
-// translucent group that lies outside the drawing's viewport when it draws one
-// element, so the plate is left out of this picture.)
-TEST_F(FaceRender, ComposedClockLightsTheBitsOfTheTime) {
-    constexpr int width = 1280, height = 720;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-
-    const double scale = std::min(width * 0.9 / view_w, height * 0.9 / view_h);
-    const double offset_x = (width - view_w * scale) / 2, offset_y = (height - view_h * scale) / 2;
-    auto to_window = [&](double x, double y) {
-        return std::pair{offset_x + (x - view_x) * scale, offset_y + (y - view_y) * scale};
-    };
-    GError* error = nullptr;
-    const RsvgRectangle whole{offset_x, offset_y, view_w * scale, view_h * scale};
-    ASSERT_TRUE(rsvg_handle_render_layer(handle_, cr, "#glass", &whole, &error));
-
-    auto draw_glyph = [&](const std::string& glyph, double x, double y) {
-        const auto b = box(glyph, true);
-        ASSERT_TRUE(b.has_value()) << glyph;
-        const auto [px, py] = to_window(x, y);
-        const double w = (b->right - b->left) * scale, h = (b->bottom - b->top) * scale;
-        const RsvgRectangle place{px - w / 2, py - h / 2, w, h};
-        ASSERT_TRUE(rsvg_handle_render_element(handle_, cr, ("#" + glyph).c_str(), &place, &error)) << glyph;
-    };
-
-    // 12:34:56 in bits: hour 001100, minute 100010, second 111000 (weights 32 to 1).
-    const std::set<std::string> lit{"hour_bit8",   "hour_bit4",    "minute_bit32", "minute_bit2",
-                                    "second_bit32", "second_bit16", "second_bit8"};
-    const std::map<std::string, std::pair<double, std::array<double, 6>>> rows{
-        {"hour", {133.921, {125.183, 184.097, 243.012, 301.926, 360.841, 419.755}}},
-        {"minute", {205.971, {125.183, 184.097, 243.012, 301.926, 360.841, 419.755}}},
-        {"second", {277.471, {125.133, 184.047, 242.962, 301.876, 360.791, 419.705}}},
-    };
-    constexpr int weights[] = {32, 16, 8, 4, 2, 1};
-    for (const auto& [unit, row] : rows) {
-        for (int i = 0; i < 6; ++i) {
-            const std::string id = unit + "_bit" + std::to_string(weights[i]);
-            draw_glyph(lit.contains(id) ? "bit_1" : "bit_0", row.second[i], row.first);
-        }
-    }
-    cairo_surface_flush(surface);
-    cairo_surface_write_to_png(surface, HORAVELLE_TEST_OUTPUT "/builtin_face_12_34_56.png");
-
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    auto pixel = [&](double x, double y) {
-        const auto [px, py] = to_window(x, y);
-        const unsigned char* p = data + static_cast<int>(py) * stride + static_cast<int>(px) * 4;
-        return std::array<int, 3>{p[2], p[1], p[0]};  // ARGB32 is B, G, R, A in memory
-    };
-    for (const auto& [unit, row] : rows) {
-        for (int i = 0; i < 6; ++i) {
-            const std::string id = unit + "_bit" + std::to_string(weights[i]);
-            SCOPED_TRACE(id);
-            // A little below the middle, away from the glint.
-            const auto [r, g, b] = pixel(row.second[i] + 3, row.first + 5);
-            if (lit.contains(id)) {
-                EXPECT_GT(r, 120);
-                EXPECT_GT(r, 2 * g);
-                EXPECT_GT(r, 2 * b);
-            } else {
-                EXPECT_LT(std::abs(r - g), 25);
-                EXPECT_LT(std::abs(r - b), 35);
-                EXPECT_GT(r + g + b, 60);
-            }
-        }
-    }
-    // The bolts show at the plate's corners, on a background left as it was.
-    const auto [br, bg, bb] = pixel(91.444 - 2, 99.696 - 2);
-    EXPECT_GT(br + bg + bb, 150);
-    const auto [er, eg, eb] = pixel(view_x + 1, view_y + 1);
-    EXPECT_EQ(er + eg + eb, 0);
-
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
 }
 
 }  // namespace

@@ -15,9 +15,10 @@ if(CMAKE_SCRIPT_MODE_FILE)
   file(READ "${INPUT}" hex HEX)
   string(LENGTH "${hex}" hex_length)
   math(EXPR size "${hex_length} / 2")
-  # Sixteen bytes per line keeps the generated file readable in a debugger.
+  # Sixteen bytes (32 hex digits) per line keeps the generated file readable.
+  string(REPEAT "[0-9a-f]" 32 line_of_hex)
+  string(REGEX REPLACE "(${line_of_hex})" "\\1\n    " hex "${hex}")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
-  string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){16})" "\\1\n    " bytes "${bytes}")
   get_filename_component(input_name "${INPUT}" NAME)
   file(WRITE "${OUTPUT}.tmp"
     "// Generated from ${input_name} at build time; edit that file instead.\n"

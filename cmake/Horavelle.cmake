@@ -54,11 +54,14 @@ function(horavelle_tests name)
     HORAVELLE_TEST_DATA="${PROJECT_SOURCE_DIR}/core/tests/data"
     HORAVELLE_TEST_OUTPUT="${PROJECT_BINARY_DIR}/test-output")
   file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/test-output")
-  set(properties LABELS "${name};${ARG_LABELS}")
+  # Every test of the folder carries the folder's name and the given labels.
+  set_property(DIRECTORY APPEND PROPERTY LABELS ${name} ${ARG_LABELS})
   if(ARG_ENV)
-    list(APPEND properties ENVIRONMENT "${ARG_ENV}")
+    # The variables are set by running the tests through env(1): a test property
+    # would carry only the first of several variables through test discovery.
+    set_target_properties(test-${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${ARG_ENV}")
   endif()
-  gtest_discover_tests(test-${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(test-${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Every CMakeLists.txt below <dir>, added in path order.

@@ -1,0 +1,131 @@
+#pragma once
+// The moving parts of an SVG face: one element renderer per visible clock
+// element (hand, digit, sprite, glyph), then the badge.
+//
+//     GlyphSetCache glyph_sets;                    // one per pass
+//     PrepareContext context{device, queue, *pipelines, face_svg, tree, glyph_sets,
+//                            window_size, box_size, fitted_size};
+//     auto renderer = create_element_renderer(std::move(element));   // or an error text
+//     if (auto ok = (*renderer)->prepare(context); !ok) ...           // error text
+//     // every frame, event-loop thread:
+//     renderer->update(queue, now);
+//     pass.set_pipeline(renderer->uses_dynamic_pipeline() ? dynamic : static);
+//     renderer->render(pass, now);
+//
+// The concrete renderers are declared in element_hand.hpp, element_digit.hpp,
+// element_sprite.hpp, element_glyph.hpp and element_badge.hpp (BadgeRenderer,
+// which belongs to no clock element and is appended last).
+//
+// Threads: a renderer is made and first prepared on a worker thread, then moved
+// to the event-loop thread and used only there. The only lock is the pass's
+// GlyphSetCache.
+
+#include "horavelle_core/metadata/model.hpp"
+#include "horavelle_core/renderer/gpu.hpp"
+#include "horavelle_core/svg/raster.hpp"
+#include "horavelle_core/time_of_day.hpp"
+
+#include <horavelle_platform/gpu.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace horavelle_core::renderer::svg::element {
+
+namespace wgpu = horavelle_platform::gpu;
+using horavelle_core::svg::raster::PixelSize;
+using horavelle_core::svg::raster::SvgTree;
+
+class GlyphSet;  // element_glyph.hpp
+
+// The glyph sets already built in one pass, by set name, so that a set is
+// rasterised once per pass however many elements show it. Made anew (empty)
+// for every pass; the sets live on in the renderers that hold them.
+class GlyphSetCache {
+public:
+    using Build = std::function<std::expected<std::shared_ptr<const GlyphSet>, std::string>()>;
+
+    GlyphSetCache() = default;
+    GlyphSetCache(const GlyphSetCache&) = delete;
+    GlyphSetCache& operator=(const GlyphSetCache&) = delete;
+
+    // The set called `name`: a share of the cached one, or, on a miss, the one
+    // `build` makes while the lock is held (so two callers never build one set
+    // twice), which is then cached. A failed build leaves the cache as it was
+    // and gives its text. When a build once ended by an exception the cache is
+    // poisoned and every later call gives "Glyph set cache is poisoned".
+    std::expected<std::shared_ptr<const GlyphSet>, std::string> get_or_build(std::string_view name,
+                                                                            const Build& build);
+
+    // Number of sets held.
+    std::size_t size() const;
+
+private:
+    mutable std::mutex mutex_;
+    bool poisoned_ = false;
+    std::map<std::string, std::shared_ptr<const GlyphSet>, std::less<>> sets_;
+};
+
+// What `prepare` receives: borrowed values, valid for one call; a renderer
+// copies what it keeps.
+struct PrepareContext {
+    const wgpu::Device& device;
+    wgpu::Queue& queue;
+    const gpu::GpuPipelines& pipelines;
+    // The current style's face text: recoloured, every element and hidden part still in it.
+    std::string_view face_svg;
+    // `face_svg` parsed once for the pass.
+    const SvgTree& tree;
+    GlyphSetCache& glyph_sets;
+    // The window's inner size in physical pixels.
+    PixelSize window_size;
+    // The clock's box: each window side times the size factor, rounded, at least 1.
+    PixelSize box_size;
+    // The drawing fitted into the box, aspect kept; full-face textures cover
+    // this rectangle centred in the window.
+    PixelSize fitted_size;
+};
+
+// One moving part of an SVG face.
+class ElementRenderer {
+public:
+    virtual ~ElementRenderer() = default;
+
+    // Rasterises the element's drawings and makes its GPU objects for the
+    // context's sizes, replacing those of an earlier call. Called once after
+    // the renderer is made and again after every resize.
+    virtual std::expected<void, std::string> prepare(const PrepareContext& context) = 0;
+    // Evaluates the element's formula and writes uniforms or picks what to
+    // draw. Once per frame before the pass is recorded; never fails.
+    virtual void update(wgpu::Queue& queue, const TimeOfDay& time) = 0;
+    // Records the element's draw. The pass has the shared quad at vertex slot 0,
+    // the shared index buffer (six 16-bit indices) and the Dynamic pipeline bound
+    // when `uses_dynamic_pipeline()`, the Static one otherwise. Records nothing
+    // before a successful `prepare`.
+    virtual void render(wgpu::RenderPass& pass, const TimeOfDay& time) = 0;
+    // While true for any renderer the face is drawn again 16 ms after the frame.
+    virtual bool needs_frequent_updates() const { return false; }
+    // Which pipeline the clock pass binds before `render`.
+    virtual bool uses_dynamic_pipeline() const { return false; }
+};
+
+// The number of numbered sub-drawings prefix_0, prefix_1, ... prefix_9 that the
+// drawing holds, counting up to the first missing id, but at least 1 (so that a
+// missing prefix_0 fails when it is drawn rather than drawing nothing).
+std::uint32_t count_glyphs(const SvgTree& tree, std::string_view prefix);
+
+// The renderer for a clock element, chosen by its transform: Rotate -> hand,
+// Text -> digit, Sprite with glyphs -> glyph, Sprite without -> sprite. It holds
+// no GPU objects until `prepare`. The only error through this path is
+// "Marker '{}' of element '{}' was not resolved".
+std::expected<std::unique_ptr<ElementRenderer>, std::string> create_element_renderer(
+    metadata::parser::ClockElement element);
+
+}  // namespace horavelle_core::renderer::svg::element

@@ -79,5 +79,7 @@ std::shared_ptr<const FontDatabase> font_database() {
 // Text layout keeps fontconfig patterns in caches that live until the process
 // ends and are never handed back; LeakSanitizer reports them at exit. The
 // function lives here so that every program that can lay out text links it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Weak: a program that lists its own suppressions replaces this list and must
+// carry "leak:libfontconfig.so" in its own.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif

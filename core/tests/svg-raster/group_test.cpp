@@ -192,6 +192,8 @@ TEST(GroupCropped, BoxesThatMakeNoPixelMapHaveNoVisibleArea) {
     const raster::SvgTree tree = fixture_tree("raster-groups.svg");
     EXPECT_EQ(raster::render_group_cropped(tree, "stroked", 0.0f).error(), "Element 'stroked' has no visible area");
     EXPECT_EQ(raster::render_group_cropped(tree, "stroked", 1e4f).error(), "Element 'stroked' has no visible area");
+    // A side within cairo's limit, but more pixels in all than a group may ask for.
+    EXPECT_EQ(raster::render_group_cropped(tree, "one-pixel", 8193.0f).error(), "Element 'one-pixel' has no visible area");
     EXPECT_EQ(raster::render_group_cropped(tree, "stroked", std::nanf("")).error(),
               "Element 'stroked' has no visible area");
 }

@@ -23,6 +23,9 @@ namespace horavelle_core::svg::raster {
 inline constexpr std::uint32_t PIXMAP_WIDTH_LIMIT = 536'870'912;  // 2^29
 // The largest side that can be drawn into (cairo's image surface limit).
 inline constexpr std::uint32_t MAX_RENDER_SIDE = 32'767;
+// The most pixels a cropped group render makes (256 MiB of pixels): a face's
+// group is untrusted and must not ask for gigabytes.
+inline constexpr std::uint64_t MAX_CROPPED_PIXELS = std::uint64_t{1} << 26;
 
 struct PointF {
     float x = 0;
@@ -170,8 +173,9 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
 
 // The group with this id at `scale` pixels per drawing unit, cut to its layer
 // box (strokes and filter regions included). Same errors; a box that makes no
-// drawable pixel map (a side of 0 or above MAX_RENDER_SIDE) or a group with no
-// pixel of alpha 16 or more has no visible area.
+// drawable pixel map (a side of 0 or above MAX_RENDER_SIDE, or more than
+// MAX_CROPPED_PIXELS in all) or a group with no pixel of alpha 16 or more has
+// no visible area.
 std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale);
 
 // The box of everything the drawing draws (strokes included), drawing units;

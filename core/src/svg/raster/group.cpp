@@ -169,7 +169,10 @@ std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree
     const RectF bounds = box->to_rect();
     const std::uint32_t pixel_width = detail::truncate_to_u32(std::ceil((bounds.right - bounds.left) * scale));
     const std::uint32_t pixel_height = detail::truncate_to_u32(std::ceil((bounds.bottom - bounds.top) * scale));
-    if (pixel_width > MAX_RENDER_SIDE || pixel_height > MAX_RENDER_SIDE) return std::unexpected(no_visible_area(id));
+    if (pixel_width > MAX_RENDER_SIDE || pixel_height > MAX_RENDER_SIDE ||
+        std::uint64_t{pixel_width} * pixel_height > MAX_CROPPED_PIXELS) {
+        return std::unexpected(no_visible_area(id));
+    }
     auto created = Pixmap::create(pixel_width, pixel_height);
     if (!created) return std::unexpected(no_visible_area(id));
     Pixmap pixmap = std::move(*created);

@@ -31,13 +31,18 @@ class OptionValue {
 public:
     enum class Kind : std::uint8_t { Boolean = 0, Color = 1, TimeFormat = 2, Number = 3 };
 
-    static OptionValue boolean(bool value) { return OptionValue(value); }
-    static OptionValue color(Rgb value) { return OptionValue(value); }
-    static OptionValue time_format(HourFormat value) { return OptionValue(value); }
-    static OptionValue number(std::int32_t value) { return OptionValue(value); }
+    // constexpr so that option tables are constant data, made before any code runs.
+    static constexpr OptionValue boolean(bool value) { return OptionValue(Storage(std::in_place_index<0>, value)); }
+    static constexpr OptionValue color(Rgb value) { return OptionValue(Storage(std::in_place_index<1>, value)); }
+    static constexpr OptionValue time_format(HourFormat value) {
+        return OptionValue(Storage(std::in_place_index<2>, value));
+    }
+    static constexpr OptionValue number(std::int32_t value) {
+        return OptionValue(Storage(std::in_place_index<3>, value));
+    }
 
-    Kind kind() const { return static_cast<Kind>(value_.index()); }
-    bool same_kind(const OptionValue& other) const { return kind() == other.kind(); }
+    constexpr Kind kind() const { return static_cast<Kind>(value_.index()); }
+    constexpr bool same_kind(const OptionValue& other) const { return kind() == other.kind(); }
 
     std::optional<bool> as_boolean() const;
     std::optional<Rgb> as_color() const;
@@ -48,7 +53,7 @@ public:
 
 private:
     using Storage = std::variant<bool, Rgb, HourFormat, std::int32_t>;
-    explicit OptionValue(Storage value) : value_(value) {}
+    explicit constexpr OptionValue(Storage value) : value_(value) {}
     Storage value_;
 };
 
@@ -61,7 +66,7 @@ struct OptionSpec {
     std::int32_t minimum = 0;
     std::int32_t maximum = 0;
 
-    OptionValue::Kind kind() const { return default_value.kind(); }
+    constexpr OptionValue::Kind kind() const { return default_value.kind(); }
 };
 
 using OptionTable = std::span<const OptionSpec>;

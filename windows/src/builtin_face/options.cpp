@@ -8,7 +8,8 @@ using horavelle_core::settings::Rgb;
 
 // The drawing declares glass as on; the table's "off" wins, because the table's
 // defaults fill every setting before the drawing's own declarations are read.
-const std::array<OptionSpec, 5> BUILTIN_FACE_OPTIONS{{
+// constinit: the table is constant data, ready before any code runs.
+constinit const std::array<OptionSpec, 5> BUILTIN_FACE_OPTIONS{{
     {"backgroundcolor", "Background color", OptionValue::color(Rgb{0, 0, 0})},
     {"seconds", "Seconds", OptionValue::boolean(true)},
     {"glass", "Glass", OptionValue::boolean(false)},

@@ -17,26 +17,37 @@ std::string type_list(std::initializer_list<ValueType> types) {
     return out;
 }
 
-Error expected(std::string_view what, const Value& actual) {
-    return Error::message(fmt::format("Expected {}, but got {}.", what, actual.debug_string()));
-}
-
 }  // namespace
 
 Error wrong_operand_count(std::size_t expected_count, std::size_t actual) {
     return Error::message(fmt::format("An operator expected {} arguments, but got {}.", expected_count, actual));
 }
-Error expected_string(const Value& actual) { return expected("a Value::String", actual); }
-Error expected_int(const Value& actual) { return expected("a Value::Int", actual); }
-Error expected_number(const Value& actual) { return expected("a Value::Float or Value::Int", actual); }
-Error expected_number_or_string(const Value& actual) { return expected("a Value::Number or a Value::String", actual); }
-Error expected_boolean(const Value& actual) { return expected("a Value::Boolean", actual); }
-Error expected_tuple(const Value& actual) { return expected("a Value::Tuple", actual); }
+Error expected_string(const Value& actual) {
+    return Error::message(fmt::format("Expected a Value::String, but got {}.", actual.debug_string()));
+}
+Error expected_int(const Value& actual) {
+    return Error::message(fmt::format("Expected a Value::Int, but got {}.", actual.debug_string()));
+}
+Error expected_number(const Value& actual) {
+    return Error::message(fmt::format("Expected a Value::Float or Value::Int, but got {}.", actual.debug_string()));
+}
+Error expected_number_or_string(const Value& actual) {
+    return Error::message(
+        fmt::format("Expected a Value::Number or a Value::String, but got {}.", actual.debug_string()));
+}
+Error expected_boolean(const Value& actual) {
+    return Error::message(fmt::format("Expected a Value::Boolean, but got {}.", actual.debug_string()));
+}
+Error expected_tuple(const Value& actual) {
+    return Error::message(fmt::format("Expected a Value::Tuple, but got {}.", actual.debug_string()));
+}
 Error expected_tuple_of_length(std::size_t length, const Value& actual) {
-    return expected(fmt::format("a Value::Tuple of length {}", length), actual);
+    return Error::message(
+        fmt::format("Expected a Value::Tuple of length {}, but got {}.", length, actual.debug_string()));
 }
 Error expected_tuple_of_length_range(std::size_t minimum, std::size_t maximum, const Value& actual) {
-    return expected(fmt::format("a Value::Tuple of length {} to {}", minimum, maximum), actual);
+    return Error::message(fmt::format("Expected a Value::Tuple of length {} to {}, but got {}.", minimum, maximum,
+                                      actual.debug_string()));
 }
 Error expected_one_of(std::initializer_list<ValueType> types, const Value& actual) {
     return Error::message(fmt::format("Expected one of {}, but got {}.", type_list(types), actual.debug_string()));
@@ -75,8 +86,17 @@ Error nested_too_deeply() {
     return Error::custom(fmt::format("the formula nests brackets, operators or calls more than {} levels deep",
                                      max_nesting_depth));
 }
-Error arithmetic_error(std::string_view verb, const Value& a, std::string_view sign, const Value& b) {
-    return Error::message(fmt::format("Error {} {} {} {}", verb, a.display_string(), sign, b.display_string()));
+Error arithmetic_error(ArithmeticOperation operation, const Value& a, const Value& b) {
+    const std::string x = a.display_string();
+    const std::string y = b.display_string();
+    switch (operation) {
+        case ArithmeticOperation::Add: return Error::message(fmt::format("Error adding {} + {}", x, y));
+        case ArithmeticOperation::Subtract: return Error::message(fmt::format("Error subtracting {} - {}", x, y));
+        case ArithmeticOperation::Multiply: return Error::message(fmt::format("Error multiplying {} * {}", x, y));
+        case ArithmeticOperation::Divide: return Error::message(fmt::format("Error dividing {} / {}", x, y));
+        case ArithmeticOperation::Modulo: return Error::message(fmt::format("Error modulating {} % {}", x, y));
+    }
+    return Error::message(fmt::format("Error adding {} + {}", x, y));
 }
 Error negation_error(const Value& a) { return Error::message(fmt::format("Error negating -{}", a.display_string())); }
 

@@ -37,7 +37,8 @@ Error context_not_mutable();
 Error unmatched_inline_comment();
 Error invalid_utf8();
 Error nested_too_deeply();
-Error arithmetic_error(std::string_view verb, const Value& a, std::string_view sign, const Value& b);
+enum class ArithmeticOperation { Add, Subtract, Multiply, Divide, Modulo };
+Error arithmetic_error(ArithmeticOperation operation, const Value& a, const Value& b);
 Error negation_error(const Value& a);
 
 // Checked reads: the content, or the matching "Expected ..." error.

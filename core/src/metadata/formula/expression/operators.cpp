@@ -27,7 +27,7 @@ Result<Value> add(const Value& a, const Value& b) {
     const std::int64_t* ib = b.if_int();
     if (ia && ib) {
         std::int64_t sum = 0;
-        if (__builtin_add_overflow(*ia, *ib, &sum)) return std::unexpected(arithmetic_error("adding", a, "+", b));
+        if (__builtin_add_overflow(*ia, *ib, &sum)) return std::unexpected(arithmetic_error(ArithmeticOperation::Add, a, b));
         return Value::int_(sum);
     }
     return Value::float_(*as_number(a) + *as_number(b));
@@ -51,7 +51,7 @@ Result<Value> subtract(const Value& a, const Value& b) {
         a, b,
         [&](std::int64_t x, std::int64_t y) -> Result<Value> {
             std::int64_t r = 0;
-            if (__builtin_sub_overflow(x, y, &r)) return std::unexpected(arithmetic_error("subtracting", a, "-", b));
+            if (__builtin_sub_overflow(x, y, &r)) return std::unexpected(arithmetic_error(ArithmeticOperation::Subtract, a, b));
             return Value::int_(r);
         },
         [](double x, double y) { return x - y; });
@@ -62,7 +62,7 @@ Result<Value> multiply(const Value& a, const Value& b) {
         a, b,
         [&](std::int64_t x, std::int64_t y) -> Result<Value> {
             std::int64_t r = 0;
-            if (__builtin_mul_overflow(x, y, &r)) return std::unexpected(arithmetic_error("multiplying", a, "*", b));
+            if (__builtin_mul_overflow(x, y, &r)) return std::unexpected(arithmetic_error(ArithmeticOperation::Multiply, a, b));
             return Value::int_(r);
         },
         [](double x, double y) { return x * y; });
@@ -72,7 +72,7 @@ Result<Value> divide(const Value& a, const Value& b) {
     return arithmetic(
         a, b,
         [&](std::int64_t x, std::int64_t y) -> Result<Value> {
-            if (y == 0 || (x == int_min && y == -1)) return std::unexpected(arithmetic_error("dividing", a, "/", b));
+            if (y == 0 || (x == int_min && y == -1)) return std::unexpected(arithmetic_error(ArithmeticOperation::Divide, a, b));
             return Value::int_(x / y);
         },
         [](double x, double y) { return x / y; });
@@ -82,7 +82,7 @@ Result<Value> modulo(const Value& a, const Value& b) {
     return arithmetic(
         a, b,
         [&](std::int64_t x, std::int64_t y) -> Result<Value> {
-            if (y == 0 || (x == int_min && y == -1)) return std::unexpected(arithmetic_error("modulating", a, "%", b));
+            if (y == 0 || (x == int_min && y == -1)) return std::unexpected(arithmetic_error(ArithmeticOperation::Modulo, a, b));
             return Value::int_(x % y);
         },
         [](double x, double y) { return std::fmod(x, y); });

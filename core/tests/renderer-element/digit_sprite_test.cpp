@@ -1,0 +1,124 @@
+// Digits and sprites: whole values with clamping, redrawing only on change,
+// and the errors of a preparation.
+
+#include "element_support.hpp"
+
+#include "horavelle_core/renderer/svg/element_digit.hpp"
+#include "horavelle_core/renderer/svg/element_sprite.hpp"
+#include "support/log_capture.hpp"
+
+using namespace element_test;
+
+TEST(DigitText, HoldsDigitsOnly) {
+    const struct {
+        std::uint32_t value;
+        const char* text;
+    } cases[] = {{0, "0"}, {7, "7"}, {42, "42"}, {4'294'967'295u, "4294967295"}};
+    for (const auto& c : cases) EXPECT_EQ(el::digit_text(c.value), c.text);
+}
+
+TEST(DigitRenderer, ShowsTheWholeValue) {
+    Recording r;
+    Pass pass;
+    const struct {
+        const char* formula;
+        std::uint32_t shown;
+    } cases[] = {{"7.9", 7}, {"-2", 0}, {"12", 12}, {"5000000000", 4'294'967'295u}, {"#ff0000", 0}, {"true", 1}};
+    for (const auto& c : cases) {
+        auto renderer = *el::DigitRenderer::create(digit("num", c.formula));
+        EXPECT_EQ(renderer->shown(), std::nullopt);
+        ASSERT_TRUE(renderer->prepare(pass.context(r)).has_value()) << c.formula;
+        EXPECT_EQ(renderer->shown(), 0u);
+        renderer->update(r.queue, at_second(0));
+        EXPECT_EQ(renderer->shown(), c.shown) << c.formula;
+    }
+}
+
+TEST(DigitRenderer, DrawsANewTextureOnlyWhenTheValueChanges) {
+    Recording r;
+    Pass pass;
+    auto renderer = *el::DigitRenderer::create(digit("num", "$second"));
+    ASSERT_TRUE(renderer->prepare(pass.context(r)).has_value());
+    auto textures = [&] { return r.events(wgpu::EventKind::CreateTexture, "num Texture").size(); };
+    EXPECT_EQ(textures(), 1u);
+    const struct {
+        std::uint32_t second;
+        std::size_t textures;
+    } frames[] = {{0, 1}, {9, 2}, {9, 2}, {10, 3}, {10, 3}};
+    for (const auto& f : frames) {
+        renderer->update(r.queue, at_second(f.second));
+        EXPECT_EQ(textures(), f.textures) << f.second;
+        EXPECT_EQ(renderer->shown(), f.second);
+    }
+    EXPECT_EQ(r.events(wgpu::EventKind::CreateTexture, "num Texture").back().text,
+              "create_texture 'num Texture' 400x200 Rgba8Unorm usage=0x6");
+    EXPECT_EQ(r.pass_commands(*renderer),
+              (std::vector<std::string>{
+                  "set_bind_group 0 'texture_bind_group' offsets=[]",
+                  "draw_indexed indices=6 instances=1 first_index=0 base_vertex=0 first_instance=0",
+              }));
+}
+
+TEST(DigitRenderer, PrepareErrorsComeBackUnchanged) {
+    Recording r;
+    Pass pass;
+    auto missing = *el::DigitRenderer::create(digit("nothing", "1"));
+    EXPECT_EQ(missing->prepare(pass.context(r)).error(), "Element 'nothing' not found in SVG");
+    auto plain = *el::DigitRenderer::create(digit("plain", "1"));
+    EXPECT_EQ(plain->prepare(pass.context(r)).error(), "Element 'plain' must be a group <g>");
+    EXPECT_EQ(plain->shown(), std::nullopt);
+}
+
+TEST(SpriteRenderer, PicksAPictureClampedToTheLast) {
+    Recording r;
+    Pass pass;
+    const struct {
+        const char* id;
+        const char* formula;
+        std::size_t textures;
+        std::uint32_t index;
+    } cases[] = {
+        {"spr", "7", 5, 4}, {"spr", "-1", 5, 0}, {"spr", "2.5", 5, 2}, {"spr", "#ffffff", 5, 0},
+        {"gap", "3", 2, 1}, {"gap", "0", 2, 0},
+    };
+    for (const auto& c : cases) {
+        auto renderer = *el::SpriteRenderer::create(sprite(c.id, c.formula));
+        ASSERT_TRUE(renderer->prepare(pass.context(r)).has_value()) << c.id;
+        EXPECT_EQ(renderer->texture_count(), c.textures) << c.id;
+        renderer->update(r.queue, at_second(0));
+        EXPECT_EQ(renderer->index(), c.index) << c.id << " " << c.formula;
+    }
+}
+
+TEST(SpriteRenderer, RasterisesEveryPictureOnceAndLogsIt) {
+    horavelle_test::LogCapture log;
+    Recording r;
+    Pass pass;
+    auto renderer = *el::SpriteRenderer::create(sprite("spr", "$second"));
+    ASSERT_TRUE(renderer->prepare(pass.context(r)).has_value());
+    EXPECT_EQ(r.labels(wgpu::EventKind::CreateTexture),
+              (std::vector<std::string>{"spr Sprite 0 Texture", "spr Sprite 1 Texture", "spr Sprite 2 Texture",
+                                        "spr Sprite 3 Texture", "spr Sprite 4 Texture"}));
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{
+                               "Preparing sprite textures for element 'spr'...",
+                               "  Rendering sprite texture for digit 0", "  Rendering sprite texture for digit 1",
+                               "  Rendering sprite texture for digit 2", "  Rendering sprite texture for digit 3",
+                               "  Rendering sprite texture for digit 4", "  All sprite textures created successfully"}));
+    EXPECT_EQ(log.messages()[0].target, "horavelle_core::renderer::svg::element::sprite");
+
+    r.recorder->clear();
+    for (std::uint32_t s : {0u, 3u, 9u}) renderer->update(r.queue, at_second(s));
+    EXPECT_TRUE(r.recorder->events().empty());
+    EXPECT_EQ(r.pass_commands(*renderer).size(), 2u);
+}
+
+TEST(SpriteRenderer, MissingFirstPictureFails) {
+    Recording r;
+    Pass pass;
+    auto renderer = *el::SpriteRenderer::create(sprite("hand", "1"));
+    auto prepared = renderer->prepare(pass.context(r));
+    ASSERT_FALSE(prepared.has_value());
+    EXPECT_EQ(prepared.error(), "Failed to create sprite texture for digit 0: Element 'hand_0' not found in SVG");
+    EXPECT_EQ(renderer->texture_count(), 0u);
+    EXPECT_TRUE(r.pass_commands(*renderer).empty());
+}

@@ -99,12 +99,17 @@ TEST(SpriteRenderer, RasterisesEveryPictureOnceAndLogsIt) {
     EXPECT_EQ(r.labels(wgpu::EventKind::CreateTexture),
               (std::vector<std::string>{"spr Sprite 0 Texture", "spr Sprite 1 Texture", "spr Sprite 2 Texture",
                                         "spr Sprite 3 Texture", "spr Sprite 4 Texture"}));
-    EXPECT_EQ(log.texts(), (std::vector<std::string>{
-                               "Preparing sprite textures for element 'spr'...",
-                               "  Rendering sprite texture for digit 0", "  Rendering sprite texture for digit 1",
-                               "  Rendering sprite texture for digit 2", "  Rendering sprite texture for digit 3",
-                               "  Rendering sprite texture for digit 4", "  All sprite textures created successfully"}));
-    EXPECT_EQ(log.messages()[0].target, "horavelle_core::renderer::svg::element::sprite");
+    std::vector<std::string> sprite_lines;
+    for (const auto& m : log.messages()) {
+        if (m.target != "horavelle_core::renderer::svg::element::sprite") continue;
+        EXPECT_EQ(m.level, horavelle_core::log::Level::Debug);
+        sprite_lines.push_back(m.message);
+    }
+    EXPECT_EQ(sprite_lines, (std::vector<std::string>{
+                                "Preparing sprite textures for element 'spr'...",
+                                "  Rendering sprite texture for digit 0", "  Rendering sprite texture for digit 1",
+                                "  Rendering sprite texture for digit 2", "  Rendering sprite texture for digit 3",
+                                "  Rendering sprite texture for digit 4", "  All sprite textures created successfully"}));
 
     r.recorder->clear();
     for (std::uint32_t s : {0u, 3u, 9u}) renderer->update(r.queue, at_second(s));

@@ -1,0 +1,125 @@
+// The renderer with its workers on real detached threads (recording GPU back
+// end): the hand-over, a restyle, a background, a resize during a restyle and
+// a preparation dropped before its worker answers.
+
+#include "horavelle_core/renderer/svg/renderer.hpp"
+
+#include "renderer-svg/renderer_support.hpp"
+#include "support/log_capture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace renderer_svg_test;
+
+struct Threaded {
+    std::shared_ptr<World> world = std::make_shared<World>();
+    wgpu::Instance instance = recording_instance(800, 600);
+    sr::RendererServices services = [this] {
+        auto s = services_of(world, instance);
+        s.spawn = sr::spawn_detached;
+        s.clock = std::chrono::steady_clock::now;
+        return s;
+    }();
+
+    std::expected<sr::SvgRendererPreparation, horavelle_core::renderer::FaceError> build() {
+        return sr::SvgClockRenderer::create(TEST_FACE, std::make_shared<TestWindow>(WindowSize{800, 600}), {},
+                                            services);
+    }
+};
+
+// Polls until `done` says yes, sleeping a little between polls; false after 20 s.
+template <typename Done>
+bool poll_until(Done done) {
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+std::unique_ptr<sr::SvgClockRenderer> hand_over(sr::SvgRendererPreparation& preparation) {
+    std::unique_ptr<sr::SvgClockRenderer> renderer;
+    poll_until([&] {
+        auto poll = sr::SvgClockRenderer::finish_preparation(preparation);
+        if (auto* error = std::get_if<sr::PreparationError>(&poll)) {
+            ADD_FAILURE() << error->message;
+            return true;
+        }
+        if (auto* ready = std::get_if<std::unique_ptr<sr::SvgClockRenderer>>(&poll)) renderer = std::move(*ready);
+        return renderer != nullptr;
+    });
+    return renderer;
+}
+
+TEST(RendererWorkers, PrepareRestyleAndBackgroundOnTheirOwnThreads) {
+    horavelle_test::LogCapture log;
+    Threaded t;
+    auto preparation = t.build();
+    ASSERT_TRUE(preparation);
+    auto renderer = hand_over(*preparation);
+    ASSERT_TRUE(renderer);
+
+    renderer->render({12, 29, 0, 0});  // starts the full-size background
+    ASSERT_TRUE(poll_until([&] {
+        renderer->render({12, 29, 0, 0});
+        return !renderer->background_pending();
+    }));
+    EXPECT_EQ(renderer->background().texture.width(), 720u);
+
+    renderer->render({12, 30, 0, 0});  // a new look with a fade
+    ASSERT_TRUE(renderer->restyle_pending());
+    ASSERT_TRUE(poll_until([&] {
+        renderer->render({12, 30, 1, 0});
+        return !renderer->restyle_pending();
+    }));
+    EXPECT_EQ(renderer->background_svg().find("id=\"deco\""), std::string::npos);
+    EXPECT_TRUE(contains_prefix(log.texts(), "New style drawn in "));
+}
+
+TEST(RendererWorkers, AResizeDuringARestyleAbandonsItAndTheFreshOneArrives) {
+    Threaded t;
+    auto preparation = t.build();
+    ASSERT_TRUE(preparation);
+    auto renderer = hand_over(*preparation);
+    ASSERT_TRUE(renderer);
+    renderer->render({12, 29, 0, 0});
+    renderer->render({12, 30, 0, 0});
+    ASSERT_TRUE(renderer->restyle_pending());
+    renderer->resize(1000, 500);
+    t.instance.recorder()->set_surface_size(1000, 500);
+    EXPECT_FALSE(renderer->restyle_pending());
+    renderer->render({12, 30, 1, 0});
+    EXPECT_TRUE(renderer->restyle_pending());
+    ASSERT_TRUE(poll_until([&] {
+        renderer->render({12, 30, 2, 0});
+        return !renderer->restyle_pending() && !renderer->background_pending();
+    }));
+    EXPECT_FALSE(renderer->crossfading());
+    EXPECT_EQ(renderer->fitted_size(), (sr::PixelSize{900, 450}));
+}
+
+TEST(RendererWorkers, APreparationDroppedBeforeItsWorkerAnswersLeavesTheWorkerToEndQuietly) {
+    Threaded t;
+    for (int i = 0; i < 5; ++i) {
+        auto preparation = t.build();
+        ASSERT_TRUE(preparation);
+    }
+    // The workers finish on their own; their sends fail.
+    std::this_thread::sleep_for(200ms);
+}
+
+TEST(RendererWorkers, AJobThatEndsByAnExceptionClosesItsChannel) {
+    auto [sender, receiver] = sr::oneshot_channel<int>();
+    sr::spawn_detached([sender = std::move(sender)]() mutable {
+        (void)sender;
+        throw std::runtime_error("gone");
+    });
+    ASSERT_TRUE(poll_until([&] { return std::holds_alternative<sr::Disconnected>(receiver.try_receive()); }));
+}
+
+}  // namespace

@@ -39,9 +39,11 @@ TEST(ResourceFile, HoldsExactlyTheExpectedResourcesAllInUsEnglish) {
     found.emplace_back(resource.type.number, resource.name.number);
   }
   std::ranges::sort(found);
+  // Sorted by type, then name: six icon images, the string block, the icon group,
+  // the version block and the manifest.
   const std::vector<std::pair<std::uint16_t, std::uint16_t>> expected{
-      {RT_ICON, 1},  {RT_ICON, 2},       {RT_ICON, 3},    {RT_ICON, 4},     {RT_ICON, 5},
-      {RT_ICON, 6},  {RT_STRING, 1},     {RT_GROUP_ICON, 1}, {RT_VERSION, 1}, {RT_MANIFEST, 1},
+      {RT_ICON, 1},   {RT_ICON, 2},       {RT_ICON, 3},    {RT_ICON, 4},        {RT_ICON, 5}, {RT_ICON, 6},
+      {RT_STRING, 1}, {RT_GROUP_ICON, 1}, {RT_VERSION, 1}, {RT_MANIFEST, 1},
   };
   EXPECT_EQ(found, expected);
 }

@@ -4,6 +4,7 @@
 #include "horavelle_core/log.hpp"
 #include "loop_shared.hpp"
 #include "sdl_window.hpp"
+#include "third_party_allocations.hpp"
 #include "x11_errors.hpp"
 
 #include <SDL.h>
@@ -208,7 +209,12 @@ std::expected<EventLoop, EventLoopError> EventLoop::create() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Showing a clock is no reason to keep the system's own screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    int started = 0;
+    {
+        detail::ThirdPartyAllocations sdl;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (started != 0) {
         return std::unexpected(EventLoopError{EventLoopError::Kind::NotSupported,
                                               fmt::format("SDL could not start its video subsystem: {}", SDL_GetError())});
     }

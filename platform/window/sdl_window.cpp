@@ -1,6 +1,7 @@
 #include "sdl_window.hpp"
 
 #include "horavelle_core/log.hpp"
+#include "third_party_allocations.hpp"
 #include "x11_errors.hpp"
 
 #include <SDL_syswm.h>
@@ -45,12 +46,16 @@ struct X11Visual {
 // that matches the framebuffer configuration of its GL contexts), read from a
 // hidden 1 x 1 window made only for that.
 std::expected<X11Visual, std::string> sdl_x11_visual(bool& opengl) {
-    Uint32 flags = SDL_WINDOW_HIDDEN | (opengl ? SDL_WINDOW_OPENGL : 0);
-    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, flags);
-    if (probe == nullptr && opengl) {
-        logger.warn("No OpenGL for the window, made without it: {}", SDL_GetError());
-        opengl = false;
-        probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    const Uint32 flags = SDL_WINDOW_HIDDEN | (opengl ? SDL_WINDOW_OPENGL : 0);
+    SDL_Window* probe = nullptr;
+    {
+        detail::ThirdPartyAllocations sdl;
+        probe = SDL_CreateWindow("", 0, 0, 1, 1, flags);
+        if (probe == nullptr && opengl) {
+            logger.warn("No OpenGL for the window, made without it: {}", SDL_GetError());
+            opengl = false;
+            probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+        }
     }
     if (probe == nullptr) return std::unexpected(fmt::format("SDL cannot make a window: {}", SDL_GetError()));
     SDL_SysWMinfo info;
@@ -97,12 +102,16 @@ std::expected<std::shared_ptr<SdlWindow>, std::string> SdlWindow::create(std::sh
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     if (!attributes.decorations) flags |= SDL_WINDOW_BORDERLESS;
     bool opengl = attributes.opengl;
-    SDL_Window* window = SDL_CreateWindow(attributes.title.c_str(), x, y, width, height,
-                                          flags | (opengl ? SDL_WINDOW_OPENGL : 0));
-    if (window == nullptr && opengl) {
-        logger.warn("No OpenGL for the window, made without it: {}", SDL_GetError());
-        opengl = false;
-        window = SDL_CreateWindow(attributes.title.c_str(), x, y, width, height, flags);
+    SDL_Window* window = nullptr;
+    {
+        detail::ThirdPartyAllocations sdl;
+        window = SDL_CreateWindow(attributes.title.c_str(), x, y, width, height,
+                                  flags | (opengl ? SDL_WINDOW_OPENGL : 0));
+        if (window == nullptr && opengl) {
+            logger.warn("No OpenGL for the window, made without it: {}", SDL_GetError());
+            opengl = false;
+            window = SDL_CreateWindow(attributes.title.c_str(), x, y, width, height, flags);
+        }
     }
     if (window == nullptr) return std::unexpected(fmt::format("SDL cannot make a window: {}", SDL_GetError()));
 
@@ -164,7 +173,11 @@ std::expected<std::shared_ptr<SdlWindow>, std::string> SdlWindow::create_child(
     }
 
     SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, opengl ? "1" : "0");
-    SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(child));
+    SDL_Window* window = nullptr;
+    {
+        detail::ThirdPartyAllocations sdl;
+        window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(child));
+    }
     SDL_ResetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL);
     if (window == nullptr) {
         const std::string cause = SDL_GetError();

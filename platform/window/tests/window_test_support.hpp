@@ -4,12 +4,18 @@
 
 #include "horavelle_platform/window.hpp"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace horavelle_window_test {
 
@@ -63,5 +69,22 @@ private:
 };
 
 void use_offscreen_driver();
+
+// While alive, what this thread allocates is not reported as leaked: for calls
+// into libraries that keep blocks for the rest of the process.
+struct IgnoredAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+    IgnoredAllocations() { __lsan_disable(); }
+    ~IgnoredAllocations() { __lsan_enable(); }
+#else
+    IgnoredAllocations() {}  // user-provided: a guard is never an unused variable
+#endif
+};
+
+// Makes an OpenGL context on `window` (Mesa's GLX keeps a few blocks for good).
+inline void* create_gl_context(SDL_Window* window) {
+    IgnoredAllocations ignored;
+    return SDL_GL_CreateContext(window);
+}
 
 }  // namespace horavelle_window_test

@@ -177,7 +177,7 @@ TEST_F(X11Test, OpenGlContextOnPlainAndChildWindows) {
         active.exit();
         auto plain = active.create_window({.visible = false});
         ASSERT_TRUE(plain.has_value());
-        SDL_GLContext probe = SDL_GL_CreateContext((*plain)->sdl_window().value());
+        SDL_GLContext probe = create_gl_context((*plain)->sdl_window().value());
         if (probe == nullptr) GTEST_SKIP() << "no OpenGL 3.3 core here: " << SDL_GetError();
         SDL_GL_DeleteContext(probe);
 
@@ -185,7 +185,7 @@ TEST_F(X11Test, OpenGlContextOnPlainAndChildWindows) {
         ASSERT_TRUE(child.has_value()) << child.error();
         ASSERT_TRUE((*child)->supports_opengl());
         SDL_Window* sdl = (*child)->sdl_window().value();
-        SDL_GLContext context = SDL_GL_CreateContext(sdl);
+        SDL_GLContext context = create_gl_context(sdl);
         ASSERT_NE(context, nullptr) << SDL_GetError();
         EXPECT_EQ(SDL_GL_MakeCurrent(sdl, context), 0) << SDL_GetError();
         int width = 0, height = 0;
@@ -214,6 +214,8 @@ TEST_F(X11Test, SoftwareFramesReachAChildWindow) {
     handler.on_about_to_wait = [&](hw::ActiveEventLoop& active) {
         SDL_Window* sdl = window->sdl_window().value();
         if (++iterations == 1) {
+            // SDL's GL renderer behind the surface keeps a few blocks for good.
+            IgnoredAllocations ignored;
             SDL_Surface* surface = SDL_GetWindowSurface(sdl);
             ASSERT_NE(surface, nullptr) << SDL_GetError();
             EXPECT_EQ(surface->w, 40);

@@ -9,6 +9,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace horavelle_platform::gpu::detail {
 
 namespace {
@@ -17,6 +21,21 @@ constexpr horavelle_core::log::Target logger{"horavelle_platform::gpu"};
 constexpr std::uint32_t max_vertex_slots = 8;
 constexpr std::uint32_t max_groups = 4;
 constexpr GLuint max_attributes = 16;
+
+// Mesa's software renderer keeps a few bytes of draw state per context that it
+// never frees; under the leak checker they would fail every drawing program.
+// Only what the draw call itself allocates is exempt.
+class DriverAllocations {
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    DriverAllocations() { __lsan_disable(); }
+    ~DriverAllocations() { __lsan_enable(); }
+#else
+    DriverAllocations() = default;
+#endif
+    DriverAllocations(const DriverAllocations&) = delete;
+    DriverAllocations& operator=(const DriverAllocations&) = delete;
+};
 
 GLenum blend_factor(BlendFactor factor) {
     switch (factor) {
@@ -173,6 +192,7 @@ public:
                                         vertex_[slot].buffer->desc.label));
             }
         }
+        [[maybe_unused]] DriverAllocations exempt;
         glDrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(c.first_vertex), static_cast<GLsizei>(c.vertex_count),
                               static_cast<GLsizei>(c.instance_count));
     }
@@ -188,6 +208,7 @@ public:
         index_.buffer->realise();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_.buffer->name);
         const auto offset = static_cast<std::uintptr_t>(index_.offset + c.first_index * size);
+        [[maybe_unused]] DriverAllocations exempt;
         glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(c.index_count),
                                           size == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                                           reinterpret_cast<const void*>(offset), static_cast<GLsizei>(c.instance_count),

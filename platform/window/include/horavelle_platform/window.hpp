@@ -31,7 +31,11 @@
 // synthetic. (Outside X11 every key event counts as not synthetic.)
 //
 // Threads: everything here belongs to the thread that created the event loop,
-// except `Window::request_redraw`, which any thread may call.
+// except `Window::request_redraw`, which any thread may call; release windows
+// on that thread too. One event loop per process: SDL has one event queue.
+//
+// Lifetimes: the loop and each window keep SDL's video subsystem up, so a
+// window may outlive the loop (and a GPU surface holding it may outlive both).
 
 #include <chrono>
 #include <cstdint>

@@ -50,6 +50,7 @@ struct InstanceImpl {
     RecordingOptions recording;
     std::unique_ptr<Recorder> recorder;  // recording back end only
     bool sdl_video = false;              // SDL's video subsystem started by us
+    std::string video_error;             // why it could not be started
     ~InstanceImpl();
 };
 

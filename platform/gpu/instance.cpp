@@ -33,10 +33,13 @@ std::expected<Instance, std::string> Instance::create(const InstanceDescriptor& 
     if (descriptor.backend == BackendKind::Recording) {
         impl->recorder = std::make_unique<Recorder>();
     } else {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            return std::unexpected(fmt::format("no video subsystem: {}", SDL_GetError()));
+        // Without video (no display) there is no adapter: that shows when one is
+        // asked for, as for any other machine without OpenGL.
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            impl->sdl_video = true;
+        } else {
+            impl->video_error = fmt::format("no video subsystem: {}", SDL_GetError());
         }
-        impl->sdl_video = true;
     }
     Instance instance;
     instance.impl_ = std::move(impl);
@@ -73,6 +76,7 @@ std::expected<Adapter, std::string> Instance::request_adapter(const RequestAdapt
         impl->info = {impl_->recording.adapter_name, BackendKind::Recording, DeviceType::Other};
         impl->limits.max_texture_dimension_2d = impl_->recording.max_texture_dimension_2d;
     } else {
+        if (!impl_->sdl_video) return std::unexpected(impl_->video_error);
         SDL_Window* window = nullptr;
         std::shared_ptr<const void> keep_alive;
         if (options.compatible_surface != nullptr && *options.compatible_surface) {

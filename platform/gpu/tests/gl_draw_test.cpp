@@ -2,6 +2,7 @@
 
 #include "gl_fixture.hpp"
 
+#include <cstdlib>
 #include <thread>
 
 namespace gpu = horavelle_platform::gpu;
@@ -270,4 +271,20 @@ TEST(GlDevice, ObjectsMadeAndDroppedOnAWorkerThread) {
     image = draw_with(f.view);
     EXPECT_EQ(texel(image, 4, 8), (std::array{0, 0, 0, 255}));
     EXPECT_EQ(texel(image, 12, 8), (std::array{0, 255, 0, 255}));
+}
+
+TEST(GlDevice, NoAdapterWithoutAnOpenGlDisplay) {
+    // A video driver without OpenGL, and none at all: what a machine without a
+    // display or driver looks like.
+    const char* saved = std::getenv("SDL_VIDEODRIVER");
+    const std::string restore = saved != nullptr ? saved : "";
+    for (const char* driver : {"dummy", "no-such-driver"}) {
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        auto instance = gpu::Instance::create({});
+        ASSERT_TRUE(instance) << instance.error();
+        auto adapter = instance->request_adapter({});
+        ASSERT_FALSE(adapter) << driver;
+        EXPECT_FALSE(adapter.error().empty());
+    }
+    setenv("SDL_VIDEODRIVER", restore.c_str(), 1);
 }

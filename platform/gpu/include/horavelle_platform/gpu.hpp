@@ -687,7 +687,7 @@ class Instance {
 public:
     Instance() = default;
     // The GL back end initialises SDL's video subsystem (kept while the instance
-    // lives); failing that is an error.
+    // lives); when that fails (no display), request_adapter says so.
     static std::expected<Instance, std::string> create(const InstanceDescriptor& descriptor);
     explicit operator bool() const { return impl_ != nullptr; }
     BackendKind backend() const;

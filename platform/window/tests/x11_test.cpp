@@ -391,6 +391,59 @@ TEST_F(X11Test, HiddenCursorIsBlankOverTheWindow) {
     }
 }
 
+// Pointer input from the X server (XTest) as the window events that end a
+// full-screen saver: positions in window pixels, wheel notches, buttons.
+TEST_F(X11Test, PointerInputBecomesWindowEvents) {
+    int xtest_event = 0, xtest_error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(x, &xtest_event, &xtest_error, &major, &minor)) GTEST_SKIP() << "no XTest";
+    std::shared_ptr<hw::Window> window;
+    std::vector<hw::WindowEvent> events;
+    int phase = 0;
+    handler.on_resumed = [&](hw::ActiveEventLoop& active) {
+        auto made = active.create_window({.visible = false});
+        ASSERT_TRUE(made.has_value()) << made.error();
+        window = *made;
+        window->set_borderless_fullscreen();
+        window->set_visible(true);
+    };
+    handler.on_event = [&](hw::ActiveEventLoop&, hw::WindowId, const hw::WindowEvent& event) {
+        if (phase >= 2 && !std::holds_alternative<hw::Resized>(event) &&
+            !std::holds_alternative<hw::RedrawRequested>(event)) {
+            events.push_back(event);
+        }
+    };
+    handler.on_about_to_wait = [&](hw::ActiveEventLoop& active) {
+        switch (phase++) {
+        case 0:
+            XTestFakeMotionEvent(x, 0, 100, 100, 0);
+            XSync(x, False);
+            break;
+        case 1:
+            break;  // the motion of phase 0 (and any from showing) is not recorded
+        case 2:
+            XTestFakeMotionEvent(x, 0, 115, 108, 0);
+            XTestFakeButtonEvent(x, 4, True, 0);  // wheel up
+            XTestFakeButtonEvent(x, 4, False, 0);
+            XTestFakeButtonEvent(x, 1, True, 0);
+            XTestFakeButtonEvent(x, 1, False, 0);
+            XSync(x, False);
+            break;
+        default:
+            active.exit();
+            return;
+        }
+        active.set_control_flow(hw::ControlFlow::wait_until(Clock::now() + 150ms));
+    };
+    ASSERT_TRUE(run_within(*loop, handler));
+    const std::vector<hw::WindowEvent> expected{
+        hw::CursorMoved{115, 108},
+        hw::MouseWheel{0, 1},
+        hw::MouseInput{hw::ElementState::Pressed, 1},
+        hw::MouseInput{hw::ElementState::Released, 1},
+    };
+    EXPECT_EQ(events, expected);
+}
+
 TEST_F(X11Test, WindowSizeQueryAnswersForRealWindowsOnly) {
     const ::Window live = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 123, 45, 0, 0, 0);
     const ::Window gone = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);

@@ -66,6 +66,10 @@ std::expected<std::unique_ptr<SoftwarePresenter>, std::string> window_surface_pr
     if (!handle) return std::unexpected(std::move(handle.error()));
     if (*handle == nullptr) return std::unexpected(std::string("the window has no native window to draw into"));
     SDL_Window* sdl_window = *handle;
+    // This face is shown when no GPU can be used, so the frame buffer must not
+    // be a texture of an accelerated renderer: SDL would make one (and may
+    // recreate the window for it, which loses its full-screen placement).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_GetWindowSurface(sdl_window) == nullptr) return std::unexpected(std::string(SDL_GetError()));
     return std::make_unique<WindowSurfacePresenter>(std::move(window), sdl_window);
 }

@@ -9,21 +9,40 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
 
 using namespace renderer_svg_test;
 
+// Workers on detached threads, counted so that a test can wait until all of
+// them have ended (and released what they held) before the process moves on.
 struct Threaded {
     std::shared_ptr<World> world = std::make_shared<World>();
     wgpu::Instance instance = recording_instance(800, 600);
+    std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>>(0);
     sr::RendererServices services = [this] {
         auto s = services_of(world, instance);
-        s.spawn = sr::spawn_detached;
+        s.spawn = [running = running](sr::Job job) {
+            ++*running;
+            sr::spawn_detached([job = std::move(job), running]() mutable {
+                {
+                    auto local = std::move(job);
+                    local();
+                }
+                --*running;
+            });
+        };
         s.clock = std::chrono::steady_clock::now;
         return s;
     }();
+
+    ~Threaded() { wait_for_workers(); }
+    void wait_for_workers() const {
+        const auto give_up = std::chrono::steady_clock::now() + 60s;
+        while (running->load() > 0 && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(1ms);
+    }
 
     std::expected<sr::SvgRendererPreparation, horavelle_core::renderer::FaceError> build() {
         return sr::SvgClockRenderer::create(TEST_FACE, std::make_shared<TestWindow>(WindowSize{800, 600}), {},
@@ -110,7 +129,8 @@ TEST(RendererWorkers, APreparationDroppedBeforeItsWorkerAnswersLeavesTheWorkerTo
         ASSERT_TRUE(preparation);
     }
     // The workers finish on their own; their sends fail.
-    std::this_thread::sleep_for(200ms);
+    t.wait_for_workers();
+    EXPECT_EQ(t.running->load(), 0);
 }
 
 TEST(RendererWorkers, AJobThatEndsByAnExceptionClosesItsChannel) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -65,8 +66,19 @@ std::expected<std::vector<std::string>, OsError> split_key_name(std::string_view
     return parts;
 }
 
-bool starts_with_root(const std::vector<std::string>& path) {
-    return path.size() >= 2 && path[0] == settings_root[0] && path[1] == settings_root[1];
+// The path of the key `name` below `parent`. Only Software\Horavelle, the keys on
+// the way to it and the keys below it are kept here; any other key gives `outside`.
+std::expected<std::vector<std::string>, OsError> subkey_path(const std::vector<std::string>& parent,
+                                                             std::string_view name, std::uint32_t outside) {
+    auto parts = split_key_name(name);
+    if (!parts) return std::unexpected(parts.error());
+    std::vector<std::string> path = parent;
+    path.insert(path.end(), parts->begin(), parts->end());
+    std::size_t shared = std::min(path.size(), std::size(settings_root));
+    if (!std::equal(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(shared), std::begin(settings_root))) {
+        return std::unexpected(OsError{outside, {}});
+    }
+    return path;
 }
 
 std::expected<std::string, OsError> read_file(const std::filesystem::path& file) {
@@ -168,14 +180,9 @@ RegistryKey RegistryKey::current_user(std::filesystem::path settings_folder) {
 
 std::expected<RegistryKey, OsError> RegistryKey::open_subkey(std::string_view name, std::uint32_t,
                                                              std::uint32_t) const {
-    auto parts = split_key_name(name);
-    if (!parts) return std::unexpected(parts.error());
-    std::vector<std::string> path = path_;
-    path.insert(path.end(), parts->begin(), parts->end());
-    // Only Software\Horavelle and the keys below it are kept here.
-    bool on_the_way = path.size() <= 2 && std::equal(path.begin(), path.end(), std::begin(settings_root));
-    if (!on_the_way && !starts_with_root(path)) return std::unexpected(OsError{ERROR_FILE_NOT_FOUND, {}});
-    RegistryKey key(folder_, std::move(path));
+    auto path = subkey_path(path_, name, ERROR_FILE_NOT_FOUND);
+    if (!path) return std::unexpected(path.error());
+    RegistryKey key(folder_, std::move(*path));
     if (!key.file_.empty()) {
         struct stat info {};
         if (::stat(key.file_.c_str(), &info) != 0) return std::unexpected(OsError{ERROR_FILE_NOT_FOUND, {}});
@@ -186,13 +193,9 @@ std::expected<RegistryKey, OsError> RegistryKey::open_subkey(std::string_view na
 std::expected<std::pair<RegistryKey, std::uint32_t>, OsError> RegistryKey::create_subkey(std::string_view name,
                                                                                        std::uint32_t,
                                                                                        std::uint32_t) const {
-    auto parts = split_key_name(name);
-    if (!parts) return std::unexpected(parts.error());
-    std::vector<std::string> path = path_;
-    path.insert(path.end(), parts->begin(), parts->end());
-    bool on_the_way = path.size() <= 2 && std::equal(path.begin(), path.end(), std::begin(settings_root));
-    if (!on_the_way && !starts_with_root(path)) return std::unexpected(OsError{ERROR_ACCESS_DENIED, {}});
-    RegistryKey key(folder_, std::move(path));
+    auto path = subkey_path(path_, name, ERROR_ACCESS_DENIED);
+    if (!path) return std::unexpected(path.error());
+    RegistryKey key(folder_, std::move(*path));
     if (key.file_.empty()) return std::pair{std::move(key), std::uint32_t{REG_OPENED_EXISTING_KEY}};
 
     std::error_code ec;

@@ -1,19 +1,20 @@
-#include "horavelle_core/log.hpp"
+#include "command_line/startup_error.hpp"
 #include "logger/setup.hpp"
+#include "startup/run.hpp"
 
 #include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
 
-namespace {
-
-// The shell's own log lines.
-[[maybe_unused]] constexpr horavelle_core::log::Target logger{"horavelle_windows"};
-
-}  // namespace
-
-int main() {
+int main(int argc, char** argv) {
     // A log reader that went away must not end the process: writes to a closed
     // pipe then fail quietly instead of raising SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     horavelle_windows::logger::install_from_environment();
-    return 0;
+    // Arguments are taken as the bytes they are; texts that are not UTF-8 only
+    // ever reach file names, messages (escaped in the error's debug form) and
+    // parsers that refuse them.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return horavelle_windows::command_line::finish(horavelle_windows::startup::run(arguments), stderr);
 }

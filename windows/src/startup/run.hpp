@@ -1,0 +1,16 @@
+#pragma once
+// The whole program after the logger is installed: the command line's mode, run.
+
+#include "command_line/startup_error.hpp"
+
+#include <span>
+#include <string>
+
+namespace horavelle_windows::startup {
+
+// `arguments` is the command line after the program name. A preview without
+// its window handle logs "Preview mode requires window handle" and gives
+// status 1; the settings dialog gives its own status.
+command_line::Outcome run(std::span<const std::string> arguments);
+
+}  // namespace horavelle_windows::startup

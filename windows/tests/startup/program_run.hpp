@@ -1,0 +1,151 @@
+#pragma once
+// Test helper: runs the built program with a command line and an environment
+// of the test's own, captures its log file and its standard error stream, and
+// ends it with SIGTERM (a close request) once its log shows a given line.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace horavelle_startup_test {
+
+struct ProgramRun {
+    // The exit status, or 128 + the signal that ended the program.
+    int status = -1;
+    std::string log;
+    std::string errors;  // the standard error stream
+    bool timed_out = false;
+    bool marker_seen = false;
+};
+
+struct RunOptions {
+    // Set for the program (an empty value is set as empty); `unset` removes.
+    std::map<std::string, std::string> environment;
+    std::vector<std::string> unset;
+    // When the log holds this text, `on_marker` runs (by default the program
+    // gets SIGTERM, which it takes as a request to close its window).
+    std::string marker;
+    std::function<void(pid_t)> on_marker;
+    // In place of a marker: `on_marker` runs once this says yes (asked every 20 ms).
+    std::function<bool()> ready;
+    std::chrono::seconds limit{120};
+};
+
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A fresh folder per test: the settings folder, the log file and the captured
+// standard error stream live there.
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/horavelle-program-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        std::filesystem::create_directories(folder_ / "config");
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path log_path() const { return folder_ / "log.txt"; }
+
+    ProgramRun run(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
+        std::map<std::string, std::string> env;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text(*entry);
+            const auto eq = text.find('=');
+            if (eq != std::string::npos) env[text.substr(0, eq)] = text.substr(eq + 1);
+        }
+        for (const char* name : {"HORAVELLE_LOG", "HORAVELLE_LOG_FILE", "HORAVELLE_LOG_STYLE", "XDG_CONFIG_HOME",
+                                 "SDL_VIDEODRIVER", "QT_QPA_PLATFORM"}) {
+            env.erase(name);
+        }
+        env["XDG_CONFIG_HOME"] = (folder_ / "config").string();
+        env["HORAVELLE_LOG"] = "info";
+        env["HORAVELLE_LOG_FILE"] = log_path().string();
+        env["HORAVELLE_LOG_STYLE"] = "never";
+        env["SDL_VIDEODRIVER"] = "offscreen";
+        env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+        for (const auto& [name, value] : options.environment) env[name] = value;
+        for (const auto& name : options.unset) env.erase(name);
+
+        std::vector<std::string> env_texts;
+        for (const auto& [name, value] : env) env_texts.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& text : env_texts) envp.push_back(text.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argument_texts{HORAVELLE_PROGRAM};
+        argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& text : argument_texts) argv.push_back(text.data());
+        argv.push_back(nullptr);
+
+        const auto errors_path = folder_ / "stderr.txt";
+        std::filesystem::remove(log_path());
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, HORAVELLE_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ProgramRun result;
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << HORAVELLE_PROGRAM;
+            return result;
+        }
+
+        const auto deadline = std::chrono::steady_clock::now() + options.limit;
+        int wait_status = 0;
+        for (;;) {
+            const pid_t done = waitpid(pid, &wait_status, WNOHANG);
+            if (done == pid) break;
+            const bool ready = options.ready ? options.ready()
+                                             : !options.marker.empty() &&
+                                                   read_file(log_path()).find(options.marker) != std::string::npos;
+            if (!result.marker_seen && ready) {
+                result.marker_seen = true;
+                if (options.on_marker) {
+                    options.on_marker(pid);
+                } else {
+                    kill(pid, SIGTERM);
+                }
+            }
+            if (std::chrono::steady_clock::now() > deadline && !result.timed_out) {
+                result.timed_out = true;
+                kill(pid, SIGKILL);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+        result.log = read_file(log_path());
+        result.errors = read_file(errors_path);
+        return result;
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace horavelle_startup_test

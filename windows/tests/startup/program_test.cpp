@@ -1,0 +1,180 @@
+// The command line of the built program: modes, overrides, the preview handle,
+// exit statuses and what is written where.
+#include "builtin_face/builtin_face.hpp"
+#include "program_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace horavelle_startup_test;
+using namespace std::chrono_literals;
+
+// The line of a message in the log file, without its time stamp.
+std::string log_line(const std::string& level, const std::string& target, const std::string& message) {
+    std::string padded = level;
+    padded.resize(5, ' ');
+    return " " + padded + " " + target + "] " + message + "\n";
+}
+
+// Runs that end by themselves: their status and what they write.
+class EndsByItself : public ProgramTest {};
+
+TEST_F(EndsByItself, PreviewWithoutAHandleLogsAndEndsWithStatusOne) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"/p"}, {"/p:123456"}, {"-P"}}) {
+        SCOPED_TRACE(arguments.front());
+        const auto run = this->run(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.log.find(log_line("ERROR", "horavelle_windows", "Preview mode requires window handle")),
+                  std::string::npos)
+            << run.log;
+        EXPECT_EQ(run.log.find("Update interval"), std::string::npos) << "no clock is made";
+        EXPECT_EQ(run.errors, "");
+    }
+}
+
+TEST_F(EndsByItself, AFaceFileWithARefusedExtensionIsAStartupError) {
+    const struct {
+        std::string name;
+        std::string quoted;  // the path in the debug form, after the folder
+    } cases[] = {
+        {"notes.txt", "notes.txt"},
+        {"a \"quoted\" \\ name.txt", "a \\\"quoted\\\" \\\\ name.txt"},
+        // A terminal must not see the control codes in a file name.
+        {"bell\a\x1b[2J.txt", "bell\\u{7}\\u{1b}[2J.txt"},
+        {"line\nbreak", "line\\nbreak"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quoted);
+        const auto path = folder() / c.name;
+        std::ofstream(path) << "not a face";
+        const auto run = this->run({path.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "Error: Custom { kind: Other, error: \"Unsupported file format: " + folder().string() +
+                                  "/" + c.quoted + ". Supported: .svg, .swf, .json\" }\n");
+        EXPECT_EQ(run.log.find("Window closed"), std::string::npos);
+    }
+}
+
+TEST_F(EndsByItself, AFaceThatCannotBeBuiltEndsWithStatusOne) {
+    std::ofstream(folder() / "empty.svg").close();
+    const struct {
+        std::string argument;
+        std::string message;
+    } cases[] = {
+        {(folder() / "missing.svg").string(), "Renderer creation failed: Failed to load SVG: "},
+        {(folder() / "movie.swf").string(), "Renderer creation failed: SWF support requires the `swf` feature\n"},
+        {(folder() / "empty.svg").string(), "Renderer creation failed: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const auto run = this->run({c.argument});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.log.find("ERROR horavelle_core::app] " + c.message), std::string::npos) << run.log;
+        EXPECT_EQ(run.errors, "");
+    }
+}
+
+TEST_F(EndsByItself, NoDisplayIsAStartupErrorInTheEventLoopsDebugForm) {
+    RunOptions options;
+    options.environment["SDL_VIDEODRIVER"] = "x11";
+    options.unset = {"DISPLAY"};
+    const auto run = this->run({"/s"}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.errors.starts_with("Error: NotSupported(\"SDL could not start its video subsystem: ")) << run.errors;
+    EXPECT_TRUE(run.errors.ends_with("\")\n")) << run.errors;
+    EXPECT_EQ(run.log.find("Update interval"), std::string::npos);
+}
+
+TEST_F(EndsByItself, TheSettingsDialogTakesNoOverridesAndFailsWithoutADisplay) {
+    RunOptions options;
+    options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    for (const std::string first : {"/c", "-C", "/c:4711"}) {
+        SCOPED_TRACE(first);
+        const auto run = this->run({first, "--size", "many"}, options);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.log.find("ERROR horavelle_windows::config_dialog] Cannot show settings dialog: "),
+                  std::string::npos)
+            << run.log;
+        EXPECT_EQ(run.log.find("--size needs"), std::string::npos) << "overrides are not read";
+        EXPECT_EQ(run.log.find("Update interval"), std::string::npos) << "no clock is made";
+    }
+}
+
+TEST_F(EndsByItself, ALogFileThatCannotBeOpenedLeavesTheLogOnTheErrorStream) {
+    RunOptions options;
+    const auto missing = folder() / "missing" / "log.txt";
+    options.environment["HORAVELLE_LOG_FILE"] = missing.string();
+    const auto run = this->run({"/p"}, options);
+    EXPECT_EQ(run.status, 1);
+    const std::string first_line = "Cannot open log file " + missing.string() + ": ";
+    ASSERT_TRUE(run.errors.starts_with(first_line)) << run.errors;
+    const auto second_line = run.errors.find('\n') + 1;
+    EXPECT_NE(run.errors.find(log_line("ERROR", "horavelle_windows", "Preview mode requires window handle"),
+                              second_line),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find("Cannot open log file", 1), std::string::npos) << "said once";
+}
+
+// Clock modes run until their window is asked to close (SIGTERM), after the
+// first frame.
+struct ClockCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> logged;      // messages that must be in the log
+    std::vector<std::string> not_logged;  // texts that must not
+};
+
+void PrintTo(const ClockCase& c, std::ostream* out) { *out << c.name; }
+
+class ClockRun : public ProgramTest, public testing::WithParamInterface<ClockCase> {};
+
+TEST_P(ClockRun, DrawsAndEndsWhenClosed) {
+    const auto& c = GetParam();
+    std::ofstream(folder() / "pellax.svg") << horavelle_windows::builtin_face::BUILTIN_FACE_SVG;
+    std::vector<std::string> arguments;
+    for (const auto& argument : c.arguments) arguments.push_back(argument == "{face}" ? (folder() / "pellax.svg").string() : argument);
+    RunOptions options;
+    options.unset = {"DISPLAY"};
+    options.marker = "First frame rendered";
+    const auto run = this->run(arguments, options);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_TRUE(run.marker_seen) << run.log;
+    EXPECT_EQ(run.status, 0) << run.log << run.errors;
+    EXPECT_NE(run.log.find(log_line("INFO", "horavelle_core::app", "Update interval: 1000 ms")), std::string::npos);
+    EXPECT_NE(run.log.find(log_line("INFO", "horavelle_core::app", "Window closed")), std::string::npos) << run.log;
+    for (const auto& text : c.logged) EXPECT_NE(run.log.find(text), std::string::npos) << text << "\n" << run.log;
+    for (const auto& text : c.not_logged) EXPECT_EQ(run.log.find(text), std::string::npos) << text << "\n" << run.log;
+    EXPECT_EQ(run.errors, "");
+}
+
+const std::string builtin_face = "Detected format: SVG Clock (metadata-driven)";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ClockRun,
+    testing::Values(
+        ClockCase{"NoArgument", {}, {builtin_face}, {"Invalid preview"}},
+        ClockCase{"UpperCaseSwitch", {"/S"}, {builtin_face}, {}},
+        ClockCase{"SwitchWithColonAndOverride", {"/s:anything", "--size", "75", "--seconds", "maybe"},
+                  {"WARN  horavelle_core::settings] --seconds needs true or false"}, {"--size needs"}},
+        ClockCase{"UnknownSwitchStillReadsOverrides", {"/x", "--glass", "7"},
+                  {builtin_face, "--glass needs true or false"}, {}},
+        // Not a face file: the extension is compared as typed and the file does not exist.
+        ClockCase{"UpperCaseExtensionOfAMissingFile", {"face.SVG"}, {builtin_face}, {"Loading SVG file"}},
+        ClockCase{"FaceFile", {"{face}", "--size", "60"}, {"Loading SVG file: ", "SVG loaded: "}, {}},
+        ClockCase{"PreviewHandleZero", {"/p", "0"}, {"ERROR horavelle_windows] Invalid preview window handle: 0\n"}, {}},
+        ClockCase{"PreviewHandleNotANumber", {"/p", "abc"}, {"Invalid preview window handle: abc\n"}, {}},
+        ClockCase{"PreviewHandleNegative", {"-p", "-5"}, {"Invalid preview window handle: -5\n"}, {}},
+        ClockCase{"PreviewHandleTooWide", {"/p", "18446744073709551616"},
+                  {"Invalid preview window handle: 18446744073709551616\n"}, {}},
+        // Read as 42, but there is no X server to ask about it: logged as typed.
+        ClockCase{"PreviewHandleInBlanksWithoutAServer", {"/p", " 42 "}, {"Invalid preview window handle:  42 \n"}, {}}),
+    [](const testing::TestParamInfo<ClockCase>& info) { return info.param.name; });
+
+}  // namespace

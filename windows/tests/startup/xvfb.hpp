@@ -1,0 +1,56 @@
+#pragma once
+// Test helper: a private X server for the tests that need a real display.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace horavelle_startup_test {
+
+class Xvfb {
+public:
+    // Xvfb at the given screen size, or null when it is missing or does not start.
+    static std::unique_ptr<Xvfb> start(const std::string& screen = "1024x768x24") {
+        int fds[2];
+        if (pipe(fds) != 0) return nullptr;
+        const pid_t pid = fork();
+        if (pid < 0) return nullptr;
+        if (pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        auto server = std::unique_ptr<Xvfb>(new Xvfb());
+        server->pid_ = pid;
+        // Xvfb writes its display number once it accepts connections.
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return nullptr;
+        server->display_ = ":" + number;
+        return server;
+    }
+
+    ~Xvfb() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+
+    const std::string& display() const { return display_; }
+
+private:
+    Xvfb() = default;
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+}  // namespace horavelle_startup_test

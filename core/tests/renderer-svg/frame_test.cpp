@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "builtin_face/builtin_face.hpp"
+
 #include <cstring>
 
 namespace {
@@ -108,6 +110,15 @@ TEST_F(Renderer, AWorkerThatEndsWithoutAnswerOrWithAFailureFailsThePreparation) 
     poll = sr::SvgClockRenderer::finish_preparation(*preparation);
     ASSERT_TRUE(std::holds_alternative<sr::PreparationError>(poll));
     EXPECT_NE(std::get<sr::PreparationError>(poll).message.find("s_0"), std::string::npos)
+        << std::get<sr::PreparationError>(poll).message;
+
+    // A document the XML reader takes but the drawing parser refuses.
+    preparation.reset();
+    build(R"(<html xmlns="http://www.w3.org/1999/xhtml"><body/></html>)");
+    world->run_job();
+    poll = sr::SvgClockRenderer::finish_preparation(*preparation);
+    ASSERT_TRUE(std::holds_alternative<sr::PreparationError>(poll));
+    EXPECT_EQ(std::get<sr::PreparationError>(poll).message.rfind("Failed to parse SVG: ", 0), 0u)
         << std::get<sr::PreparationError>(poll).message;
 }
 
@@ -343,6 +354,53 @@ TEST_F(Renderer, AHandReadingTheMillisecondAsksForFrequentFrames) {
     hand_over(svg);
     frame(0, 0);
     EXPECT_EQ(renderer->next_wake_up(), world->now + 16ms);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace renderer_svg_test;
+namespace builtin = horavelle_windows::builtin_face;
+
+// The built-in face through the whole preparation on the recording back end.
+std::unique_ptr<sr::SvgClockRenderer> built_in(const std::shared_ptr<World>& world, const wgpu::Instance& instance,
+                                               const horavelle_core::settings::SettingsMap& overrides) {
+    const auto settings = horavelle_core::settings::fill_setting_defaults(overrides, builtin::BUILTIN_FACE_OPTIONS);
+    auto made = sr::SvgClockRenderer::create(std::string(builtin::BUILTIN_FACE_SVG),
+                                             std::make_shared<TestWindow>(WindowSize{1280, 720}), settings,
+                                             services_of(world, instance));
+    if (!made) return nullptr;
+    world->run_job();
+    auto poll = sr::SvgClockRenderer::finish_preparation(*made);
+    auto* ready = std::get_if<std::unique_ptr<sr::SvgClockRenderer>>(&poll);
+    return ready ? std::move(*ready) : nullptr;
+}
+
+TEST(BuiltInFace, ShownRowsGetRenderersAndABeadThatChangesFadesWithFrequentFrames) {
+    const struct {
+        bool seconds;
+        std::size_t renderers;  // visible bead sprites and the badge
+    } cases[] = {{true, 18 + 1}, {false, 12 + 1}};
+    for (const auto& c : cases) {
+        auto world = std::make_shared<World>();
+        auto instance = recording_instance(1280, 720);
+        horavelle_core::settings::SettingsMap overrides;
+        overrides.insert("seconds", horavelle_core::settings::OptionValue::boolean(c.seconds));
+        auto renderer = built_in(world, instance, overrides);
+        ASSERT_TRUE(renderer);
+        EXPECT_EQ(renderer->renderer_count(), c.renderers) << c.seconds;
+        EXPECT_EQ(renderer->background_svg().find("id=\"glass\""), std::string::npos);  // no glass by default
+
+        renderer->render({12, 34, 56, 0});
+        EXPECT_FALSE(renderer->next_wake_up());
+        instance.recorder()->clear();
+        world->now += 1s;
+        renderer->render({12, 35, 57, 0});  // the minute's and the second's lowest beads change
+        EXPECT_TRUE(contains(instance.recorder()->texts(), "set_pipeline 'Fade Pipeline'"));
+        EXPECT_EQ(renderer->next_wake_up(), world->now + 16ms);
+        EXPECT_FALSE(renderer->restyle_pending());  // the rules read options only
+    }
 }
 
 }  // namespace

@@ -404,3 +404,34 @@ TEST(BuiltInFace, ShownRowsGetRenderersAndABeadThatChangesFadesWithFrequentFrame
 }
 
 }  // namespace
+
+namespace {
+
+using namespace renderer_svg_test;
+
+TEST(LargeWindow, ABackgroundLargerThanTheGpuDrawsIsLoggedAndThePreviewStays) {
+    auto world = std::make_shared<World>();
+    wgpu::RecordingOptions small_gpu;
+    small_gpu.max_texture_dimension_2d = 1024;
+    auto instance = recording_instance(1000, 600, small_gpu);
+    auto made = sr::SvgClockRenderer::create(TEST_FACE, std::make_shared<TestWindow>(WindowSize{1000, 600}), {},
+                                             services_of(world, instance));
+    ASSERT_TRUE(made);
+    world->run_job();
+    auto poll = sr::SvgClockRenderer::finish_preparation(*made);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<sr::SvgClockRenderer>>(poll));
+    auto renderer = std::move(std::get<std::unique_ptr<sr::SvgClockRenderer>>(poll));
+
+    horavelle_test::LogCapture log;
+    instance.recorder()->clear();
+    renderer->resize(2000, 1200);  // beyond the GPU's largest surface
+    instance.recorder()->set_surface_size(2000, 1200);
+    renderer->render({12, 0, 0, 0});
+    world->run_all();
+    renderer->render({12, 0, 1, 0});
+    EXPECT_TRUE(contains_prefix(log.texts(), "Full size background failed: "));
+    EXPECT_EQ(renderer->background().texture.width(), 600u);  // the preview of the box 1800 x 1080
+    EXPECT_FALSE(contains(instance.recorder()->texts(), "present"));
+}
+
+}  // namespace

@@ -45,6 +45,7 @@ const Case cases[] = {
     {"-7 % 2", "Int(-1)"},
     {"-7.5 % 2", "Float(-1.5)"},
     {"2 ^ 3", "Float(8.0)"},
+    {"2 ^ 0.5", "Float(1.4142135623730951)"},
     {"2 ^ 3 ^ 2", "Float(64.0)"},
     {"-2 ^ 2", "Float(-4.0)"},
     {"2 * -3", "Int(-6)"},
@@ -65,6 +66,8 @@ const Case cases[] = {
     {"(-9223372036854775807 - 1) % -1", "error: Error modulating -9223372036854775808 % -1"},
     {"-(-9223372036854775807 - 1)", "error: Error negating --9223372036854775808"},
     {"9223372036854775808", "Float(9.223372036854776e18)"},
+    // A leading minus is never part of the number: this negates a float.
+    {"-9223372036854775808", "Float(-9.223372036854776e18)"},
     {"0x1F + 0b11 + 0o7", "Int(41)"},
     {"0xff", "Int(255)"},
     {"1e3", "Float(1000.0)"},
@@ -74,6 +77,7 @@ const Case cases[] = {
     {"1e999", "Float(inf)"},
     {"1e-999", "Float(0.0)"},
     {"INF", "Float(inf)"},
+    {"-Infinity", "Float(-inf)"},
     {"nan == nan", "Boolean(false)"},
     {"1e20", "Float(1e20)"},
     {"0.00001", "Float(1e-5)"},
@@ -81,6 +85,11 @@ const Case cases[] = {
     // Comparisons and equality.
     {"1 == 1.0", "Boolean(false)"},
     {"1 < 1.5", "Boolean(true)"},
+    {"2 >= 2, 2 <= 1, 3 > 2.5, \"b\" > \"a\", 1 != 1.0, 0.0 / 0 < 1, 0.0 / 0 >= 1",
+     "Tuple([Boolean(true), Boolean(false), Boolean(true), Boolean(true), Boolean(true), Boolean(false), "
+     "Boolean(false)])"},
+    // Whole numbers compare as such, not as the floats they would round to.
+    {"9007199254740993 > 9007199254740992", "Boolean(true)"},
     {"\"abc\" < \"abd\"", "Boolean(true)"},
     {"\"ab\" < \"abc\"", "Boolean(true)"},
     {"(1, \"x\") == (1, \"x\")", "Boolean(true)"},
@@ -97,6 +106,7 @@ const Case cases[] = {
     {"s + \"d\"", "String(\"abcd\")"},
     {"\"a\\\"b\\\\c\"", "String(\"a\\\"b\\\\c\")"},
     {"\"x\" + 1", "error: The operator Add was called with a wrong combination of types: [String, Int]"},
+    {"1 + \"x\"", "error: The operator Add was called with a wrong combination of types: [Int, String]"},
     {"true + 1", "error: Expected a Value::Number or a Value::String, but got Boolean(true)."},
     {"\"x\" - 1", "error: Expected a Value::Float or Value::Int, but got String(\"x\")."},
     // Tuples, chains, brackets, empty.
@@ -108,6 +118,9 @@ const Case cases[] = {
     {"1;", "Empty"},
     // Comments.
     {"1 + 1 // two", "Int(2)"},
+    {"1 // two\n+ 1", "Int(2)"},
+    // Any Unicode white space separates tokens.
+    {"1\u00a0+\u2003" "2", "Int(3)"},
     {"1 /* one */ + 1", "Int(2)"},
     {"1 /* one", "error: Error: unmatched inline comment"},
     // Operators missing their operands still form a tree.
@@ -132,10 +145,13 @@ const Case cases[] = {
     {"a &", "error: Found a partial token '&' that should be followed by another partial token."},
     {"x = 1", "error: Cannot manipulate context"},
     {"n += 1", "error: Cannot manipulate context"},
+    {"a &&= b", "error: Cannot manipulate context"},
+    {"a ||= b", "error: Cannot manipulate context"},
     {"x = y", "error: Variable identifier is not bound to anything by context: \"y\"."},
     // Function calls.
     {"foo(1)", "error: Function identifier is not bound to anything by context: \"foo\"."},
     {"max(1, 2) + 2", "Int(4)"},
+    {"typeof()", "String(\"empty\")"},  // 'f()' hands f the empty value
     {"math::abs -3", "error: Variable identifier is not bound to anything by context: \"math::abs\"."},
     {"math::abs 3", "Int(3)"},
     {"if(true, 1)", "error: Expected a Value::Tuple of length 3, but got Tuple([Boolean(true), Int(1)])."},
@@ -154,6 +170,15 @@ const Case cases[] = {
     {"ceil(1.2)", "Float(2.0)"},
     {"math::sqrt(-1)", "Float(NaN)"},
     {"math::sqrt(16)", "Float(4.0)"},
+    {"math::ln(1), math::log2(8), math::log10(1000), math::exp(0), math::exp2(3), math::cbrt(-8)",
+     "Tuple([Float(0.0), Float(3.0), Float(3.0), Float(1.0), Float(8.0), Float(-2.0)])"},
+    {"math::sin(0), math::cos(0), math::tan(0), math::asin(0), math::acos(1), math::atan(0)",
+     "Tuple([Float(0.0), Float(1.0), Float(0.0), Float(0.0), Float(0.0), Float(0.0)])"},
+    {"math::sinh(0), math::cosh(0), math::tanh(0), math::asinh(0), math::acosh(1), math::atanh(0)",
+     "Tuple([Float(0.0), Float(1.0), Float(0.0), Float(0.0), Float(0.0), Float(0.0)])"},
+    // Outside a function's domain: not-a-number, no error.
+    {"math::ln(-1), math::asin(2), math::acosh(0), math::atanh(2)",
+     "Tuple([Float(NaN), Float(NaN), Float(NaN), Float(NaN)])"},
     {"math::log(8, 2)", "Float(3.0)"},
     {"math::pow(2, 10)", "Float(1024.0)"},
     {"math::hypot(3, 4)", "Float(5.0)"},
@@ -187,7 +212,10 @@ const Case cases[] = {
     {"contains_any((1, 2), 3)", "error: Expected a Value::Tuple, but got Int(3)."},
     {"str::from((1, \"a\", 1.5, ()))", "String(\"(1, \\\"a\\\", 1.5, ())\")"},
     {"str::from(8.0)", "String(\"8\")"},
+    {"str::from(true), str::from(\"a\\\"b\"), str::from(-1.5), str::from(1.0 / 0)",
+     "Tuple([String(\"true\"), String(\"a\\\"b\"), String(\"-1.5\"), String(\"inf\")])"},
     {"str::trim(\"  a b \")", "String(\"a b\")"},
+    {"str::trim(\"\u3000a\u00a0\")", "String(\"a\")"},
     {"str::to_uppercase(\"straße\")", "String(\"STRASSE\")"},
     {"str::to_lowercase(\"ÄB\")", "String(\"äb\")"},
     {"str::substring(\"hello\", 1, 3)", "String(\"el\")"},

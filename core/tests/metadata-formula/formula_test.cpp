@@ -73,6 +73,8 @@ const Case cases[] = {
     {"not $glass", midnight, "Boolean(false)"},
     {"$size gt 50 and $glass", midnight, "Boolean(true)"},
     {"$size le 50 or not $b", midnight, "Boolean(true)"},
+    // Nothing short-circuits, written as words either.
+    {"$glass or $nope", midnight, "formula '$glass or $nope' fails: unknown variable $nope"},
     {"if($hour lt 12, 1, 2)", {9, 0, 0, 0}, "Number(1.0)"},
     {"$hour ge 12", {12, 0, 0, 0}, "Boolean(true)"},
     {"1and 2", midnight, "formula '1and 2' fails: Expected a Value::Boolean, but got Int(1)."},
@@ -96,6 +98,7 @@ const Case cases[] = {
     {"foo(1)", midnight, "formula 'foo(1)' fails: Function identifier is not bound to anything by context: \"foo\"."},
     {"$x(1)", midnight, "formula '$x(1)' fails: Function identifier is not bound to anything by context: \"$x\"."},
     {"true && \"a__b\"", midnight, "formula 'true && \"a__b\"' fails: Expected a Value::Boolean, but got String(\"a$b\")."},
+    {"true && \"___\"", midnight, "formula 'true && \"___\"' fails: Expected a Value::Boolean, but got String(\"$_\")."},
     // Colour functions.
     {"mix(#000000, #ffffff, 0.5)", midnight, "Color((128, 128, 128))"},
     {"darken(#ff8000, 0.25)", midnight, "Color((191, 96, 0))"},
@@ -103,6 +106,7 @@ const Case cases[] = {
     {"mix(#ff0000, #0000ff, -1)", midnight, "Color((255, 0, 0))"},
     {"darken(#ff0000, 1)", midnight, "Color((0, 0, 0))"},
     {"darken($color, 0.5)", midnight, "Color((128, 0, 0))"},
+    {"mix(#ff0000, \"#00FF00\", 1)", midnight, "Color((0, 255, 0))"},
     {"darken(\"#ff0000 \", 0.5)", midnight, "Color((128, 0, 0))"},
     {"darken(mix(#ff0000, #00ff00, 0.5), 0.5) == #404000", midnight, "Boolean(true)"},
     {"mix(#ff0000, 0.5)", midnight, "formula 'mix(#ff0000, 0.5)' fails: Error: write mix(color, color, share)"},

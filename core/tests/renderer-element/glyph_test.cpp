@@ -6,6 +6,7 @@
 #include "horavelle_core/renderer/svg/element_glyph.hpp"
 
 #include <chrono>
+#include <thread>
 
 using namespace element_test;
 using namespace std::chrono_literals;
@@ -309,4 +310,19 @@ TEST(GlyphRenderer, AFailedBuildLeavesTheCacheAndTheRendererAsTheyWere) {
     EXPECT_EQ(broken.cache.size(), 0u);
     EXPECT_EQ(renderer->set()->entries.size(), 3u);
     EXPECT_EQ(r.pass_commands(*renderer).size(), 3u);
+}
+
+TEST(GlyphSet, TwoThreadsAskingAtOnceBuildItOnce) {
+    Recording r;
+    Pass pass;
+    auto first = make_glyph("g1", "0", "ten");
+    auto second = make_glyph("g2", "0", "ten");
+    std::expected<void, std::string> first_result, second_result;
+    {
+        std::jthread a([&] { first_result = first->prepare(pass.context(r)); });
+        std::jthread b([&] { second_result = second->prepare(pass.context(r)); });
+    }
+    ASSERT_TRUE(first_result.has_value() && second_result.has_value());
+    EXPECT_EQ(first->set().get(), second->set().get());
+    EXPECT_EQ(r.recorder->events_of(wgpu::EventKind::CreateTexture).size(), 10u);
 }

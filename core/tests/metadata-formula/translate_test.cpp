@@ -18,6 +18,8 @@ TEST(TranslateFormula, RewritesFaceSyntaxOnly) {
         {"$color == #FF0000", "__color == \"#ff0000\""},
         {"\"$hour #FF0000 and\"", "\"$hour #FF0000 and\""},
         {"\"a\\\"$b\" + $c", "\"a\\\"$b\" + __c"},
+        // An escaped backslash does not escape the quote after it: the literal ends there.
+        {"\"a\\\\\" and $x", "\"a\\\\\"  &&  __x"},
         {"$", "__"},
         {"$a::b+1", "__a::b+1"},
         {"$key-x", "__key-x"},

@@ -34,6 +34,7 @@ TEST(ReplaceElementText, ReplacesTheFirstTextNodeAndNothingElse) {
     };
     const Case cases[] = {
         // A group: its first text element, whose attributes (an entity included) stay as written.
+        // The block's <text id="d"> before it is no part of the drawing.
         {"d", "7", with_replaced(svg, "id=\"label\"", ">12<", ">7<")},
         // The element itself is the text element; a prefixed text is a text too.
         {"label", "345", with_replaced(svg, "id=\"label\"", ">12<", ">345<")},
@@ -45,6 +46,7 @@ TEST(ReplaceElementText, ReplacesTheFirstTextNodeAndNothingElse) {
         {"space-then-tspan", "0", with_replaced(svg, "id=\"space-then-tspan\"", "> <tspan>", ">0<tspan>")},
         {"no-text", "0", svg},
         {"missing", "0", svg},
+        {"meta-only", "0", svg},
         // Inserted unescaped, as the caller asked.
         {"label", "1&2", with_replaced(svg, "id=\"label\"", ">12<", ">1&2<")},
     };

@@ -52,6 +52,36 @@ TEST(StripElementsById, FailsOnlyWhenTheTextDoesNotParse) {
     EXPECT_TRUE(out.error().starts_with("Failed to parse SVG: mismatched tag at line 1")) << out.error();
 }
 
+TEST(DrawingElementById, PassesOverTheMetadata) {
+    const std::string_view text =
+        "<svg id='root'><metadata id='m'><g id='a'/><horavelle><g id='b'/></horavelle></metadata>"
+        "<horavelle><text id='a'/><horavelle><g id='c'/></horavelle></horavelle>"
+        "<g id='a' class='drawn'/><g id='b' class='drawn'><metadata><g id='c'/></metadata></g>"
+        "<g id='c' class='drawn'/></svg>";
+    const auto doc = xml::parse(text).value();
+    struct Case {
+        const char* id;
+        const char* found;  // the element's source text, null for none
+    };
+    const Case cases[] = {
+        {"a", "<g id='a' class='drawn'/>"},
+        {"b", "<g id='b' class='drawn'><metadata><g id='c'/></metadata></g>"},
+        {"c", "<g id='c' class='drawn'/>"},
+        {"root", "<svg id='root'>"},  // the root is never passed over
+        {"m", nullptr},
+        {"nowhere", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto found = drawing_element_by_id(doc, c.id);
+        if (c.found == nullptr) {
+            EXPECT_EQ(found, xml::no_node) << c.id;
+        } else {
+            ASSERT_NE(found, xml::no_node) << c.id;
+            EXPECT_TRUE(doc.node(found).range.in(text).starts_with(c.found)) << c.id;
+        }
+    }
+}
+
 TEST(NodesWithIds, GivesSourceRangesInDocumentOrder) {
     const auto doc = xml::parse(svg).value();
     const std::vector<std::string> ids = {"keep", "twin"};

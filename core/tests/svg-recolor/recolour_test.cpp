@@ -146,6 +146,38 @@ TEST(RecolourSvg, UnknownIdsAreReportedAndCostOnlyTheirOwnColours) {
     EXPECT_EQ(cap.texts(), std::vector<std::string>{"Recolor target nope not found in the drawing"});
 }
 
+TEST(RecolourSvg, TheMetadataBlockDoesNotHideTheDrawingsIds) {
+    // The block's rules carry the ids of the groups they recolour; when the
+    // block comes first, the drawing's group must still be the one found.
+    struct Case {
+        const char* name;
+        std::string svg;
+        std::string expected;
+        std::vector<std::string> log;
+    };
+    const std::string block = "<metadata><horavelle><fill id='dial' value='#123456'/></horavelle></metadata>";
+    const Case cases[] = {
+        {"block in metadata first", block + "<g id='dial' fill='#fff'/>", block + "<g id='dial' fill='#123456'/>", {}},
+        {"block outside metadata, with a fill of its own",
+         "<horavelle><fill id='dial' value='#123456' fill='#000'/></horavelle><g id='dial' fill='#fff'/>",
+         "<horavelle><fill id='dial' value='#123456' fill='#000'/></horavelle><g id='dial' fill='#123456'/>", {}},
+        {"gradient id reused in the block",
+         "<metadata><horavelle><show id='g' value='true'/></horavelle></metadata>"
+         "<rect id='dial' fill='url(#g)'/><linearGradient id='g'><stop stop-color='#fff'/></linearGradient>",
+         "<metadata><horavelle><show id='g' value='true'/></horavelle></metadata>"
+         "<rect id='dial' fill='url(#g)'/><linearGradient id='g'><stop stop-color='#123456'/></linearGradient>",
+         {}},
+        {"id only in the block", block + "<g id='other' fill='#fff'/>", block + "<g id='other' fill='#fff'/>",
+         {"Recolor target dial not found in the drawing"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        horavelle_test::LogCapture cap;
+        EXPECT_EQ(recoloured("<svg>" + c.svg + "</svg>", {fill({"dial"}, "#123456")}), "<svg>" + c.expected + "</svg>");
+        EXPECT_EQ(cap.texts(), c.log);
+    }
+}
+
 TEST(RecolourSvg, EverythingButTheColourValuesStaysByteForByte) {
     const std::string svg =
         "<?xml version='1.0'?>\r\n<!DOCTYPE svg [ <!ENTITY red \"#ff0000\"> ]>\r\n"

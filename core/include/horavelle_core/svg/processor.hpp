@@ -15,8 +15,16 @@ namespace horavelle_core::svg::processor {
 
 using ByteRange = horavelle_platform::xml::ByteRange;
 
+// The first element in document order with this id that the drawing shows:
+// elements of the face's metadata (every `metadata` and `horavelle` element
+// with its content, apart from the root) are passed over, because the metadata
+// block reuses the drawing's ids (<fill id="dial" .../> names the group
+// "dial") and would hide the group when the block comes first. no_node when
+// the drawing has no such element.
+horavelle_platform::xml::NodeId drawing_element_by_id(const horavelle_platform::xml::Document& doc, std::string_view id);
+
 // Replaces the first text node of the first `text` element in the subtree of
-// the element with this id (the element itself first). The new text goes in as
+// the drawing's element with this id (the element itself first). The new text goes in as
 // given, unescaped. When the text does not parse or there is no such place,
 // the text comes back unchanged.
 std::string replace_element_text(std::string_view svg, std::string_view id, std::string_view new_text);

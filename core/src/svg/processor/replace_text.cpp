@@ -9,7 +9,7 @@ namespace xml = horavelle_platform::xml;
 std::string replace_element_text(std::string_view svg, std::string_view id, std::string_view new_text) {
     const auto doc = xml::parse(svg);
     if (!doc) return std::string(svg);
-    const xml::NodeId element = doc->find_by_id(id);
+    const xml::NodeId element = drawing_element_by_id(*doc, id);
     if (element == xml::no_node) return std::string(svg);
 
     xml::NodeId text_element = xml::no_node;

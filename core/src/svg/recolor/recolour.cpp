@@ -1,6 +1,7 @@
 // Recolouring an SVG text by byte-range edits of its colour values.
 
 #include "horavelle_core/log.hpp"
+#include "horavelle_core/svg/processor.hpp"
 #include "horavelle_core/svg/recolor.hpp"
 
 #include <cmath>
@@ -81,7 +82,7 @@ public:
 
     // The colour ranges that recolouring the element with this id reaches.
     void collect_id(std::string_view id, std::vector<ByteRange>& out) const {
-        const xml::NodeId element = doc_.find_by_id(id);
+        const xml::NodeId element = processor::drawing_element_by_id(doc_, id);
         if (element == xml::no_node) {
             logger.warn("Recolor target {} not found in the drawing", id);
             return;
@@ -106,7 +107,7 @@ private:
     // The stop colours of a gradient, following href chains to the gradient
     // that holds the stops; a chain that comes back on itself ends quietly.
     void collect_gradient(std::string_view gradient_id, std::vector<ByteRange>& out) const {
-        xml::NodeId current = doc_.find_by_id(gradient_id);
+        xml::NodeId current = processor::drawing_element_by_id(doc_, gradient_id);
         std::unordered_set<xml::NodeId> visited;
         std::vector<xml::NodeId> stops;
         while (current != xml::no_node) {
@@ -121,7 +122,7 @@ private:
             if (href == nullptr || !href->value.starts_with('#')) {
                 current = xml::no_node;
             } else {
-                current = doc_.find_by_id(std::string_view(href->value).substr(1));
+                current = processor::drawing_element_by_id(doc_, std::string_view(href->value).substr(1));
             }
         }
         if (stops.empty()) {

@@ -3,7 +3,6 @@
 #include "element_support.hpp"
 
 #include "horavelle_core/renderer/svg/element_badge.hpp"
-#include "horavelle_core/renderer/svg/element_glyph.hpp"
 
 using namespace element_test;
 

@@ -78,8 +78,8 @@ TEST(SpriteRenderer, PicksAPictureClampedToTheLast) {
         std::size_t textures;
         std::uint32_t index;
     } cases[] = {
-        {"spr", "7", 5, 4}, {"spr", "-1", 5, 0}, {"spr", "2.5", 5, 2}, {"spr", "#ffffff", 5, 0},
-        {"gap", "3", 2, 1}, {"gap", "0", 2, 0},
+        {"spr", "7", 5, 4},       {"spr", "-1", 5, 0}, {"spr", "2.5", 5, 2},
+        {"spr", "#ffffff", 5, 0}, {"gap", "3", 2, 1},  {"gap", "0", 2, 0},
     };
     for (const auto& c : cases) {
         auto renderer = *el::SpriteRenderer::create(sprite(c.id, c.formula));
@@ -105,11 +105,12 @@ TEST(SpriteRenderer, RasterisesEveryPictureOnceAndLogsIt) {
         EXPECT_EQ(m.level, horavelle_core::log::Level::Debug);
         sprite_lines.push_back(m.message);
     }
-    EXPECT_EQ(sprite_lines, (std::vector<std::string>{
-                                "Preparing sprite textures for element 'spr'...",
-                                "  Rendering sprite texture for digit 0", "  Rendering sprite texture for digit 1",
-                                "  Rendering sprite texture for digit 2", "  Rendering sprite texture for digit 3",
-                                "  Rendering sprite texture for digit 4", "  All sprite textures created successfully"}));
+    EXPECT_EQ(sprite_lines,
+              (std::vector<std::string>{
+                  "Preparing sprite textures for element 'spr'...", "  Rendering sprite texture for digit 0",
+                  "  Rendering sprite texture for digit 1", "  Rendering sprite texture for digit 2",
+                  "  Rendering sprite texture for digit 3", "  Rendering sprite texture for digit 4",
+                  "  All sprite textures created successfully"}));
 
     r.recorder->clear();
     for (std::uint32_t s : {0u, 3u, 9u}) renderer->update(r.queue, at_second(s));

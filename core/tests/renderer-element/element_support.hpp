@@ -24,13 +24,14 @@ namespace el = horavelle_core::renderer::svg::element;
 namespace raster = horavelle_core::svg::raster;
 namespace parser = horavelle_core::metadata::parser;
 namespace formula = horavelle_core::metadata::formula;
-using horavelle_core::TimeOfDay;
 using el::PixelSize;
+using horavelle_core::TimeOfDay;
 
 // A drawing of 200 x 100: a hand pointing up from the middle, a number, a
 // sprite of five pictures, a sprite with a gap, a glyph set of three glyphs of
 // different widths and heights, a set of ten, a marker and a plain rectangle.
-inline constexpr std::string_view FACE_SVG = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">
+inline constexpr std::string_view FACE_SVG =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">
   <rect id="back" width="200" height="100" fill="#202020"/>
   <g id="hand"><rect x="98" y="10" width="4" height="40" fill="#ff0000"/></g>
   <g id="num"><text x="150" y="80" font-family="DejaVu Sans" font-size="20" fill="#ffffff">0</text></g>
@@ -98,8 +99,8 @@ struct Recording {
         device = dq.device;
         queue = dq.queue;
         pipelines = std::make_shared<rg::GpuPipelines>(rg::create_pipelines(device, wgpu::TextureFormat::Rgba8Unorm));
-        target = *device.create_texture({"Target", 400, 300, 1, 1, 1, wgpu::TextureFormat::Rgba8Unorm,
-                                         wgpu::TextureUsage::RenderAttachment});
+        target = *device.create_texture(
+            {"Target", 400, 300, 1, 1, 1, wgpu::TextureFormat::Rgba8Unorm, wgpu::TextureUsage::RenderAttachment});
         recorder->clear();
     }
 

@@ -21,9 +21,9 @@ namespace {
 // fitted rectangle, then each renderer with its pipeline, over black.
 wgpu::Image draw(GlTarget& gl, const rg::GpuPipelines& pipelines, const Pass& pass,
                  const std::vector<el::ElementRenderer*>& renderers, TimeOfDay time) {
-    (void)gl.queue.write_buffer(pipelines.vertex_buffer, 0,
-                                rg::fitted_quad_bytes(pass.fitted.width, pass.fitted.height, pass.window.width,
-                                                      pass.window.height));
+    (void)gl.queue.write_buffer(
+        pipelines.vertex_buffer, 0,
+        rg::fitted_quad_bytes(pass.fitted.width, pass.fitted.height, pass.window.width, pass.window.height));
     for (auto* renderer : renderers) renderer->update(gl.queue, time);
     auto frame = gl.surface.current_texture();
     EXPECT_TRUE(frame.has_value()) << frame.error();
@@ -57,8 +57,8 @@ TEST(ElementsOnGl, HandAt90DegreesPointsRightAndTheBadgeSitsBelow) {
     const auto pipelines = rg::create_pipelines(gl.device, gl.format);
     // The 200 x 100 face fitted into a box of 720 x 540: 720 x 360 at (40, 120), 3.6 pixels per unit.
     Pass pass{std::string(FACE_SVG), {800, 600}, {720, 540}};
-    el::PrepareContext context{gl.device, gl.queue, pipelines, pass.svg, pass.tree, pass.cache,
-                               pass.window, pass.box, pass.fitted};
+    el::PrepareContext context{gl.device,  gl.queue,    pipelines, pass.svg,   pass.tree,
+                               pass.cache, pass.window, pass.box,  pass.fitted};
     auto hand_renderer = *el::HandRenderer::create(hand("hand", "90"));
     el::BadgeRenderer badge;
     ASSERT_TRUE(hand_renderer->prepare(context).has_value());
@@ -98,8 +98,8 @@ TEST(ElementsOnGl, GlyphFadeAtHalfProgressMixesBothGlyphs) {
     REQUIRE_GL(gl);
     const auto pipelines = rg::create_pipelines(gl.device, gl.format);
     Pass pass{std::string(FACE_SVG), {400, 200}, {400, 200}};  // two pixels per unit
-    el::PrepareContext context{gl.device, gl.queue, pipelines, pass.svg, pass.tree, pass.cache,
-                               pass.window, pass.box, pass.fitted};
+    el::PrepareContext context{gl.device,  gl.queue,    pipelines, pass.svg,   pass.tree,
+                               pass.cache, pass.window, pass.box,  pass.fitted};
     auto now = el::GlyphRenderer::Instant{std::chrono::seconds(50)};
     auto renderer = *el::GlyphRenderer::create(
         glyphs("g", "$second", "dig", parser::Point{125, 25}, parser::FadeDuration{300}), [&] { return now; });
@@ -136,8 +136,8 @@ TEST(ElementsOnGl, DigitDrawsItsNumberAndNothingElse) {
     REQUIRE_GL(gl);
     const auto pipelines = rg::create_pipelines(gl.device, gl.format);
     Pass pass{std::string(FACE_SVG), {400, 200}, {400, 200}};
-    el::PrepareContext context{gl.device, gl.queue, pipelines, pass.svg, pass.tree, pass.cache,
-                               pass.window, pass.box, pass.fitted};
+    el::PrepareContext context{gl.device,  gl.queue,    pipelines, pass.svg,   pass.tree,
+                               pass.cache, pass.window, pass.box,  pass.fitted};
     auto renderer = *el::DigitRenderer::create(digit("num", "$second"));
     ASSERT_TRUE(renderer->prepare(context).has_value());
 

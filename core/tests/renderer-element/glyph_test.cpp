@@ -26,7 +26,8 @@ const parser::Point marker{125, 25};
 std::unique_ptr<el::GlyphRenderer> make_glyph(std::string id, std::string_view formula, std::string set,
                                               std::optional<parser::FadeDuration> fade = std::nullopt,
                                               el::GlyphRenderer::Clock clock = {}) {
-    auto made = el::GlyphRenderer::create(glyphs(std::move(id), formula, std::move(set), marker, fade), std::move(clock));
+    auto made =
+        el::GlyphRenderer::create(glyphs(std::move(id), formula, std::move(set), marker, fade), std::move(clock));
     EXPECT_TRUE(made.has_value()) << made.error();
     return std::move(*made);
 }
@@ -65,8 +66,8 @@ TEST(GlyphPlacement, CentresTheVisibleBoxAndRoundsHalvesAwayFromZero) {
 
 TEST(GlyphQuads, CoverTheRectangleInClipSpace) {
     const auto q = floats_of(el::window_quad_bytes(el::GlyphRect{100, 75, 200, 150}, PixelSize{400, 300}));
-    EXPECT_EQ(q, (std::vector<float>{-0.5f, -0.5f, 0, 0, 1, 0.5f, -0.5f, 0, 1, 1, 0.5f, 0.5f, 0, 1, 0, -0.5f, 0.5f, 0,
-                                     0, 0}));
+    EXPECT_EQ(q, (std::vector<float>{-0.5f, -0.5f, 0, 0, 1, 0.5f,  -0.5f, 0, 1, 1,
+                                     0.5f,  0.5f,  0, 1, 0, -0.5f, 0.5f,  0, 0, 0}));
     const auto u = floats_of(el::fade_uniform_bytes({1, 2, 3, 4}, {-5, 6, 7, 8}, 0.25f));
     EXPECT_EQ(u, (std::vector<float>{1, 2, 3, 4, -5, 6, 7, 8, 0.25f, 0, 0, 0}));
 }
@@ -75,8 +76,8 @@ TEST(FadeProgress, RisesFromZeroToOne) {
     const struct {
         std::chrono::nanoseconds elapsed, duration;
         float progress;
-    } cases[] = {{0ms, 300ms, 0}, {150ms, 300ms, 0.5f}, {300ms, 300ms, 1}, {450ms, 300ms, 1},
-                 {0ms, 0ms, 1},   {2500ms, 5s, 0.5f}};
+    } cases[] = {{0ms, 300ms, 0},   {150ms, 300ms, 0.5f}, {300ms, 300ms, 1},
+                 {450ms, 300ms, 1}, {0ms, 0ms, 1},        {2500ms, 5s, 0.5f}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(el::fade_progress(c.elapsed, c.duration), c.progress);
 }
 
@@ -214,10 +215,9 @@ TEST(GlyphRenderer, FadesForItsDurationOnTheMonotonicClock) {
         bool fading;
         float progress;  // of the uniform written, when fading
     } frames[] = {
-        {10ms, 1, true, 0.0f},     // 0 -> 1 starts a fade
-        {150ms, 1, true, 0.5f},    //
-        {149ms, 1, true, 299.0f / 300},
-        {1ms, 1, false, 0},        // 300 ms after the change it is over
+        {10ms, 1, true, 0.0f},                               // 0 -> 1 starts a fade
+        {150ms, 1, true, 0.5f},                              //
+        {149ms, 1, true, 299.0f / 300}, {1ms, 1, false, 0},  // 300 ms after the change it is over
         {1000ms, 1, false, 0},
     };
     for (const auto& f : frames) {
@@ -239,8 +239,10 @@ TEST(GlyphRenderer, FadesForItsDurationOnTheMonotonicClock) {
         // The fade quad holds both glyphs.
         const auto both = el::window_quad_bytes(
             static_cast<float>(std::min(rects[0].x, rects[1].x)), static_cast<float>(std::min(rects[0].y, rects[1].y)),
-            static_cast<float>(std::max(rects[0].x + std::int32_t(rects[0].width), rects[1].x + std::int32_t(rects[1].width))),
-            static_cast<float>(std::max(rects[0].y + std::int32_t(rects[0].height), rects[1].y + std::int32_t(rects[1].height))),
+            static_cast<float>(
+                std::max(rects[0].x + std::int32_t(rects[0].width), rects[1].x + std::int32_t(rects[1].width))),
+            static_cast<float>(
+                std::max(rects[0].y + std::int32_t(rects[0].height), rects[1].y + std::int32_t(rects[1].height))),
             pass.window);
         ASSERT_EQ(quads.size(), 1u);
         EXPECT_EQ(quads[0].data, std::vector<std::uint8_t>(both.begin(), both.end()));
@@ -303,7 +305,8 @@ TEST(GlyphRenderer, AFailedBuildLeavesTheCacheAndTheRendererAsTheyWere) {
     ASSERT_TRUE(renderer->prepare(pass.context(r)).has_value());
     renderer->update(r.queue, at_second(0));
 
-    Pass broken{R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><g id="dig_0"><rect width="4" height="4"/></g><rect id="dig_1" width="4" height="4"/></svg>)"};
+    Pass broken{
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><g id="dig_0"><rect width="4" height="4"/></g><rect id="dig_1" width="4" height="4"/></svg>)"};
     auto failed = renderer->prepare(broken.context(r));
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error(), "Element 'dig_1' must be a group <g>");

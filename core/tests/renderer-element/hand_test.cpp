@@ -68,7 +68,8 @@ TEST(HandRenderer, PivotAndAspectComeFromTheDrawing) {
     const struct {
         std::optional<parser::Point> centre;
         float pivot_x, pivot_y;
-    } cases[] = {{std::nullopt, 0.5f, 0.5f}, {parser::Point{50, 25}, 0.25f, 0.25f}, {parser::Point{100, 50}, 0.5f, 0.5f}};
+    } cases[] = {
+        {std::nullopt, 0.5f, 0.5f}, {parser::Point{50, 25}, 0.25f, 0.25f}, {parser::Point{100, 50}, 0.5f, 0.5f}};
     for (const auto& c : cases) {
         auto renderer = make_hand(hand("hand", "90", c.centre));
         EXPECT_EQ(renderer->pivot(), (std::array<float, 2>{0.5f, 0.5f}));
@@ -116,7 +117,8 @@ TEST(HandRenderer, AngleOfEachKindOfValue) {
     const struct {
         const char* formula;
         float angle;
-    } cases[] = {{"$second * 6", 180}, {"true", 1}, {"false", 0}, {"#ff0000", 0}, {"1 / ($second - 30)", 0}, {"-90", -90}};
+    } cases[] = {{"$second * 6", 180},      {"true", 1}, {"false", 0}, {"#ff0000", 0},
+                 {"1 / ($second - 30)", 0}, {"-90", -90}};
     for (const auto& c : cases) {
         auto renderer = make_hand(hand("hand", c.formula));
         ASSERT_TRUE(renderer->prepare(pass.context(r)).has_value());

@@ -86,9 +86,9 @@ TEST(Factory, PassesRefusalsOnUnchanged) {
     EXPECT_EQ(el::SpriteRenderer::create(rotate).error(),
               "SpriteRenderer requires Sprite transform, got " + parser::debug_string(rotate.transform));
     const auto plain_sprite = sprite("s", "1");
-    EXPECT_EQ(el::GlyphRenderer::create(plain_sprite).error(),
-              "GlyphRenderer requires Sprite transform with glyphs, got " +
-                  parser::debug_string(plain_sprite.transform));
+    EXPECT_EQ(
+        el::GlyphRenderer::create(plain_sprite).error(),
+        "GlyphRenderer requires Sprite transform with glyphs, got " + parser::debug_string(plain_sprite.transform));
 }
 
 TEST(Factory, MissingGlyphsFailOnlyWhenPrepared) {
@@ -143,9 +143,10 @@ TEST(GlyphSetCache, BuildsEachSetOnceAndKeepsFailuresOut) {
 
 TEST(GlyphSetCache, IsPoisonedByABuildThatThrows) {
     el::GlyphSetCache cache;
-    EXPECT_THROW((void)cache.get_or_build("a", []() -> std::expected<std::shared_ptr<const el::GlyphSet>, std::string> {
-        throw std::runtime_error("out of memory");
-    }),
+    EXPECT_THROW((void)cache.get_or_build("a",
+                                          []() -> std::expected<std::shared_ptr<const el::GlyphSet>, std::string> {
+                                              throw std::runtime_error("out of memory");
+                                          }),
                  std::runtime_error);
     auto after = cache.get_or_build("a", [] {
         return std::expected<std::shared_ptr<const el::GlyphSet>, std::string>(std::make_shared<el::GlyphSet>());

@@ -44,8 +44,13 @@ TEST(SaturatingRound, RoundsHalvesAwayFromZero) {
     const struct {
         float value;
         std::int32_t expected;
-    } cases[] = {{12.5f, 13}, {-12.5f, -13}, {12.49f, 12}, {-0.4f, 0}, {0.5f, 1},
-                 {std::numeric_limits<float>::quiet_NaN(), 0}, {3.0e9f, 2'147'483'647}};
+    } cases[] = {{12.5f, 13},
+                 {-12.5f, -13},
+                 {12.49f, 12},
+                 {-0.4f, 0},
+                 {0.5f, 1},
+                 {std::numeric_limits<float>::quiet_NaN(), 0},
+                 {3.0e9f, 2'147'483'647}};
     for (const auto& c : cases) EXPECT_EQ(numeric::saturating_round<std::int32_t>(c.value), c.expected) << c.value;
     EXPECT_EQ(numeric::saturating_round<std::uint32_t>(-0.6f), 0u);
 }

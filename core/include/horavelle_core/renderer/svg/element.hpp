@@ -61,8 +61,7 @@ public:
     // twice), which is then cached. A failed build leaves the cache as it was
     // and gives its text. When a build once ended by an exception the cache is
     // poisoned and every later call gives "Glyph set cache is poisoned".
-    std::expected<std::shared_ptr<const GlyphSet>, std::string> get_or_build(std::string_view name,
-                                                                            const Build& build);
+    std::expected<std::shared_ptr<const GlyphSet>, std::string> get_or_build(std::string_view name, const Build& build);
 
     // Number of sets held.
     std::size_t size() const;

@@ -31,9 +31,8 @@ public:
     // The element drawn with `value`, from the face text and box size of the
     // last prepare. The face text parsed before with another number in the same
     // place, so a parse failure here ends the process ("Failed to parse SVG").
-    std::expected<gpu::TextureBinding, std::string> render_digit_texture(const wgpu::Device& device,
-                                                                        wgpu::Queue& queue,
-                                                                        std::uint32_t value) const;
+    std::expected<gpu::TextureBinding, std::string> render_digit_texture(const wgpu::Device& device, wgpu::Queue& queue,
+                                                                         std::uint32_t value) const;
 
 private:
     DigitRenderer(metadata::parser::ClockElement element, metadata::formula::ValueExpression value_expr);

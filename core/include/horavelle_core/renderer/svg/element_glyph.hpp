@@ -5,6 +5,7 @@
 // cross-fade from the glyph it showed to the next.
 
 #include "horavelle_core/renderer/svg/element.hpp"
+#include "horavelle_core/renderer/svg/element_quad.hpp"
 
 #include <array>
 #include <chrono>
@@ -23,9 +24,9 @@ using horavelle_core::svg::raster::RectF;
 class GlyphSet {
 public:
     struct Entry {
-        RectF visible;        // box of the pixels with alpha >= 16, drawing units
-        PointF origin;        // top-left corner of the glyph's layer box, drawing units
-        PixelSize size;       // the texture's size (the whole layer box)
+        RectF visible;                // box of the pixels with alpha >= 16, drawing units
+        PointF origin;                // top-left corner of the glyph's layer box, drawing units
+        PixelSize size;               // the texture's size (the whole layer box)
         gpu::TextureBinding texture;  // "Glyph {name} {i} Texture"
     };
 
@@ -45,7 +46,7 @@ public:
 // Builds the set `name` for the context's drawing and sizes. The first glyph
 // that cannot be drawn fails the build with the rasteriser's text.
 std::expected<std::shared_ptr<const GlyphSet>, std::string> build_glyph_set(const PrepareContext& context,
-                                                                           std::string_view name);
+                                                                            std::string_view name);
 
 // Pixels per drawing unit of the face fitted into the box: min(box w / drawing w, box h / drawing h),
 // the other quotient when one is not a number.
@@ -64,9 +65,8 @@ struct GlyphRect {
 // vertical centre fall on `position` (drawing units), rounded half away from zero.
 GlyphRect place_glyph(const GlyphSet::Entry& glyph, PointF position, float center_y, float scale, PointF offset);
 
-// The 80-byte quad of a window rectangle (left, top, right, bottom in pixels)
-// in a window of `window`: (L,B | 0,1), (R,B | 1,1), (R,T | 1,0), (L,T | 0,0).
-std::array<std::uint8_t, 80> window_quad_bytes(float left, float top, float right, float bottom, PixelSize window);
+// The quad of a glyph's rectangle in a window of `window` (element_quad.hpp),
+// its right and bottom edges summed as integers first.
 std::array<std::uint8_t, 80> window_quad_bytes(const GlyphRect& rect, PixelSize window);
 
 // The Fade Shader's 48-byte uniform: from_rect, to_rect, progress, padding.
@@ -85,7 +85,7 @@ public:
     // ("GlyphRenderer requires Sprite transform with glyphs, got {:?}") and one
     // whose marker has no position ("Marker '{}' of element '{}' was not resolved").
     static std::expected<std::unique_ptr<GlyphRenderer>, std::string> create(metadata::parser::ClockElement element,
-                                                                            Clock clock = {});
+                                                                             Clock clock = {});
 
     std::expected<void, std::string> prepare(const PrepareContext& context) override;
     void update(wgpu::Queue& queue, const TimeOfDay& time) override;

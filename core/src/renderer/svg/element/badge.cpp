@@ -3,7 +3,7 @@
 #include "horavelle_core/renderer/svg/element_badge.hpp"
 
 #include "horavelle_core/numeric.hpp"
-#include "horavelle_core/renderer/svg/element_glyph.hpp"
+#include "horavelle_core/renderer/svg/element_quad.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,8 @@ BadgeGeometry badge_geometry(std::uint32_t window_width, std::uint32_t window_he
     const float w_window = static_cast<float>(window_width);
     const float h_window = static_cast<float>(window_height);
     BadgeGeometry g;
-    g.height = std::max<std::uint32_t>(numeric::saturating_round<std::uint32_t>(std::min(w_window, h_window) * 0.019f), 1);
+    g.height =
+        std::max<std::uint32_t>(numeric::saturating_round<std::uint32_t>(std::min(w_window, h_window) * 0.019f), 1);
     const float height = static_cast<float>(g.height);
     g.width = numeric::saturating_round<std::uint32_t>(static_cast<float>(picture_width) * height /
                                                        static_cast<float>(picture_height));
@@ -39,15 +40,14 @@ std::expected<void, std::string> BadgeRenderer::prepare(const PrepareContext& co
     if (!pixmap) return std::unexpected(std::string("Badge has no size"));
     horavelle_core::svg::raster::draw_pixmap(
         *pixmap, *picture,
-        horavelle_core::svg::raster::Transform::scale(static_cast<double>(static_cast<float>(width) /
-                                                                          static_cast<float>(picture->width())),
-                                                      static_cast<double>(static_cast<float>(g.height) /
-                                                                          static_cast<float>(picture->height()))));
+        horavelle_core::svg::raster::Transform::scale(
+            static_cast<double>(static_cast<float>(width) / static_cast<float>(picture->width())),
+            static_cast<double>(static_cast<float>(g.height) / static_cast<float>(picture->height()))));
 
     auto texture = gpu::create_texture_bind_group(context.device, context.queue, *pixmap, "Badge Texture");
     if (!texture) return std::unexpected(std::move(texture.error()));
-    const auto quad = window_quad_bytes(g.x, g.y, g.x + static_cast<float>(width),
-                                        g.y + static_cast<float>(g.height), context.window_size);
+    const auto quad = window_quad_bytes(g.x, g.y, g.x + static_cast<float>(width), g.y + static_cast<float>(g.height),
+                                        context.window_size);
     auto buffer = context.device.create_buffer_init({"Badge Vertices", quad, wgpu::BufferUsage::Vertex});
     if (!buffer) return std::unexpected(std::move(buffer.error()));
 

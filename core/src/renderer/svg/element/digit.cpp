@@ -35,8 +35,8 @@ std::expected<std::unique_ptr<DigitRenderer>, std::string> DigitRenderer::create
 }
 
 std::expected<gpu::TextureBinding, std::string> DigitRenderer::render_digit_texture(const wgpu::Device& device,
-                                                                                   wgpu::Queue& queue,
-                                                                                   std::uint32_t value) const {
+                                                                                    wgpu::Queue& queue,
+                                                                                    std::uint32_t value) const {
     const std::string svg_text =
         horavelle_core::svg::processor::replace_element_text(face_svg_, element_.id, digit_text(value));
     auto tree = horavelle_core::svg::raster::parse_svg_tree(svg_text);

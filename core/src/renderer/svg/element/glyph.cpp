@@ -35,8 +35,8 @@ GlyphRenderer::GlyphRenderer(metadata::parser::ClockElement element, metadata::f
     if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
 }
 
-std::expected<std::unique_ptr<GlyphRenderer>, std::string> GlyphRenderer::create(
-    metadata::parser::ClockElement element, Clock clock) {
+std::expected<std::unique_ptr<GlyphRenderer>, std::string> GlyphRenderer::create(metadata::parser::ClockElement element,
+                                                                                 Clock clock) {
     const auto* sprite = std::get_if<metadata::parser::Sprite>(&element.transform);
     if (sprite == nullptr || !sprite->glyphs) {
         return std::unexpected(fmt::format("GlyphRenderer requires Sprite transform with glyphs, got {}",
@@ -49,8 +49,8 @@ std::expected<std::unique_ptr<GlyphRenderer>, std::string> GlyphRenderer::create
     auto value_expr = sprite->value_expr;
     auto placement = *sprite->glyphs;
     const PointF position{placement.position->x, placement.position->y};
-    return std::unique_ptr<GlyphRenderer>(new GlyphRenderer(std::move(element), std::move(value_expr),
-                                                            std::move(placement), position, std::move(clock)));
+    return std::unique_ptr<GlyphRenderer>(
+        new GlyphRenderer(std::move(element), std::move(value_expr), std::move(placement), position, std::move(clock)));
 }
 
 std::expected<void, std::string> GlyphRenderer::prepare(const PrepareContext& context) {
@@ -74,16 +74,17 @@ std::expected<void, std::string> GlyphRenderer::prepare(const PrepareContext& co
     std::optional<FadeResources> fade_resources;
     if (fade_) {
         const auto& fade = context.pipelines.fade_pipeline;
-        auto vertices = context.device.create_buffer({fmt::format("{} Fade Vertices", element_.id), 80,
-                                                      wgpu::BufferUsage::Vertex | wgpu::BufferUsage::CopyDst});
+        auto vertices = context.device.create_buffer(
+            {fmt::format("{} Fade Vertices", element_.id), 80, wgpu::BufferUsage::Vertex | wgpu::BufferUsage::CopyDst});
         if (!vertices) return std::unexpected(std::move(vertices.error()));
-        auto uniform = context.device.create_buffer({fmt::format("{} Fade Uniform", element_.id), 48,
-                                                     wgpu::BufferUsage::Uniform | wgpu::BufferUsage::CopyDst});
+        auto uniform = context.device.create_buffer(
+            {fmt::format("{} Fade Uniform", element_.id), 48, wgpu::BufferUsage::Uniform | wgpu::BufferUsage::CopyDst});
         if (!uniform) return std::unexpected(std::move(uniform.error()));
         auto bind_group = context.device.create_bind_group(
             {fmt::format("{} Fade", element_.id), fade.uniform_layout, {{0, wgpu::BufferBinding{*uniform, 0, {}}}}});
         if (!bind_group) return std::unexpected(std::move(bind_group.error()));
-        fade_resources = FadeResources{fade.pipeline, std::move(*vertices), std::move(*uniform), std::move(*bind_group)};
+        fade_resources =
+            FadeResources{fade.pipeline, std::move(*vertices), std::move(*uniform), std::move(*bind_group)};
     }
 
     set_ = std::move(*set);

@@ -1,4 +1,4 @@
-// Where glyphs go in the window, the quads that draw them and the fade uniform.
+// Where glyphs go in the window, their quads and the fade uniform.
 
 #include "horavelle_core/renderer/svg/element_glyph.hpp"
 
@@ -21,24 +21,11 @@ float fit_scale(float drawing_width, float drawing_height, PixelSize box) {
 GlyphRect place_glyph(const GlyphSet::Entry& glyph, PointF position, float center_y, float scale, PointF offset) {
     // The glyph's own visible middle goes to the marker horizontally; the
     // set's common middle vertically, so glyphs keep their drawn heights.
-    const float x = (-0.5f * (glyph.visible.left + glyph.visible.right) + position.x + glyph.origin.x) * scale +
-                    offset.x;
+    const float x =
+        (-0.5f * (glyph.visible.left + glyph.visible.right) + position.x + glyph.origin.x) * scale + offset.x;
     const float y = (position.y - center_y + glyph.origin.y) * scale + offset.y;
-    return {numeric::saturating_round<std::int32_t>(x), numeric::saturating_round<std::int32_t>(y),
-            glyph.size.width, glyph.size.height};
-}
-
-std::array<std::uint8_t, 80> window_quad_bytes(float left, float top, float right, float bottom, PixelSize window) {
-    const float w = static_cast<float>(window.width);
-    const float h = static_cast<float>(window.height);
-    const float l = 2.0f * left / w - 1.0f;
-    const float r = 2.0f * right / w - 1.0f;
-    const float t = 1.0f - 2.0f * top / h;
-    const float b = 1.0f - 2.0f * bottom / h;
-    const gpu::QuadVertex vertices[4] = {{l, b, 0, 0, 1}, {r, b, 0, 1, 1}, {r, t, 0, 1, 0}, {l, t, 0, 0, 0}};
-    std::array<std::uint8_t, 80> bytes{};
-    std::memcpy(bytes.data(), vertices, bytes.size());
-    return bytes;
+    return {numeric::saturating_round<std::int32_t>(x), numeric::saturating_round<std::int32_t>(y), glyph.size.width,
+            glyph.size.height};
 }
 
 std::array<std::uint8_t, 80> window_quad_bytes(const GlyphRect& rect, PixelSize window) {
@@ -50,12 +37,18 @@ std::array<std::uint8_t, 80> window_quad_bytes(const GlyphRect& rect, PixelSize 
 }
 
 std::array<std::uint8_t, 48> fade_uniform_bytes(const GlyphRect& from, const GlyphRect& to, float progress) {
-    const std::array<float, 12> values{static_cast<float>(from.x),     static_cast<float>(from.y),
-                                       static_cast<float>(from.width), static_cast<float>(from.height),
-                                       static_cast<float>(to.x),       static_cast<float>(to.y),
-                                       static_cast<float>(to.width),   static_cast<float>(to.height),
-                                       progress,                       0.0f,
-                                       0.0f,                           0.0f};
+    const std::array<float, 12> values{static_cast<float>(from.x),
+                                       static_cast<float>(from.y),
+                                       static_cast<float>(from.width),
+                                       static_cast<float>(from.height),
+                                       static_cast<float>(to.x),
+                                       static_cast<float>(to.y),
+                                       static_cast<float>(to.width),
+                                       static_cast<float>(to.height),
+                                       progress,
+                                       0.0f,
+                                       0.0f,
+                                       0.0f};
     std::array<std::uint8_t, 48> bytes{};
     std::memcpy(bytes.data(), values.data(), bytes.size());
     return bytes;

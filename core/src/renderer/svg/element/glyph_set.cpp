@@ -11,19 +11,20 @@
 namespace horavelle_core::renderer::svg::element {
 
 std::expected<std::shared_ptr<const GlyphSet>, std::string> build_glyph_set(const PrepareContext& context,
-                                                                           std::string_view name) {
+                                                                            std::string_view name) {
     auto set = std::make_shared<GlyphSet>();
     set->name = std::string(name);
     set->scale = fit_scale(context.tree.width(), context.tree.height(), context.box_size);
-    set->offset = {(static_cast<float>(context.window_size.width) - static_cast<float>(context.fitted_size.width)) / 2,
-                   (static_cast<float>(context.window_size.height) - static_cast<float>(context.fitted_size.height)) / 2};
+    set->offset = {
+        (static_cast<float>(context.window_size.width) - static_cast<float>(context.fitted_size.width)) / 2,
+        (static_cast<float>(context.window_size.height) - static_cast<float>(context.fitted_size.height)) / 2};
 
     const std::uint32_t count = count_glyphs(context.tree, name);
     std::vector<horavelle_core::svg::raster::GroupRaster> rasters;
     rasters.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        auto raster = horavelle_core::svg::raster::render_group_cropped(context.tree, fmt::format("{}_{}", name, i),
-                                                                        set->scale);
+        auto raster =
+            horavelle_core::svg::raster::render_group_cropped(context.tree, fmt::format("{}_{}", name, i), set->scale);
         if (!raster) return std::unexpected(std::move(raster.error()));
         rasters.push_back(std::move(*raster));
     }
@@ -51,11 +52,10 @@ std::expected<std::shared_ptr<const GlyphSet>, std::string> build_glyph_set(cons
     set->fade_bind_groups.reserve(std::size_t{count} * count);
     for (std::uint32_t i = 0; i < count; ++i) {
         for (std::uint32_t j = 0; j < count; ++j) {
-            auto group = context.device.create_bind_group({fmt::format("{} Fade {} to {}", name, i, j),
-                                                           fade.digits_layout,
-                                                           {{0, set->entries[i].texture.view},
-                                                            {1, set->entries[j].texture.view},
-                                                            {2, fade.sampler}}});
+            auto group = context.device.create_bind_group(
+                {fmt::format("{} Fade {} to {}", name, i, j),
+                 fade.digits_layout,
+                 {{0, set->entries[i].texture.view}, {1, set->entries[j].texture.view}, {2, fade.sampler}}});
             if (!group) return std::unexpected(std::move(group.error()));
             set->fade_bind_groups.push_back(std::move(*group));
         }

@@ -5,7 +5,7 @@
 namespace horavelle_core::renderer::svg::element {
 
 std::expected<std::shared_ptr<const GlyphSet>, std::string> GlyphSetCache::get_or_build(std::string_view name,
-                                                                                       const Build& build) {
+                                                                                        const Build& build) {
     std::unique_lock lock(mutex_);
     if (poisoned_) return std::unexpected(std::string("Glyph set cache is poisoned"));
     if (const auto found = sets_.find(name); found != sets_.end()) return found->second;

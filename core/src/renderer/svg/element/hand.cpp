@@ -23,11 +23,13 @@ std::array<std::uint8_t, 80> hand_transform_bytes(float angle_degrees, float piv
     const float r = angle_degrees * minus_radians_per_degree;
     const float c = std::cos(r);
     const float s = std::sin(r);
-    const std::array<float, 20> values{c, -s, 0, 0,  //
-                                       s, c,  0, 0,  //
-                                       0, 0,  1, 0,  //
-                                       0, 0,  0, 1,  //
+    // clang-format off
+    const std::array<float, 20> values{c, -s, 0, 0,
+                                       s,  c, 0, 0,
+                                       0,  0, 1, 0,
+                                       0,  0, 0, 1,
                                        pivot_x, pivot_y, aspect, 0};
+    // clang-format on
     std::array<std::uint8_t, 80> bytes{};
     std::memcpy(bytes.data(), values.data(), bytes.size());
     return bytes;
@@ -48,8 +50,7 @@ std::array<float, 2> hand_sample_point(const std::array<std::uint8_t, 80>& unifo
 HandRenderer::HandRenderer(metadata::parser::ClockElement element, metadata::parser::Rotate rotate)
     : element_(std::move(element)), angle_expr_(std::move(rotate.angle_expr)), center_(rotate.center) {}
 
-std::expected<std::unique_ptr<HandRenderer>, std::string> HandRenderer::create(
-    metadata::parser::ClockElement element) {
+std::expected<std::unique_ptr<HandRenderer>, std::string> HandRenderer::create(metadata::parser::ClockElement element) {
     const auto* rotate = std::get_if<metadata::parser::Rotate>(&element.transform);
     if (rotate == nullptr) {
         return std::unexpected(fmt::format("HandRenderer requires Rotate transform, got {}",
@@ -60,16 +61,16 @@ std::expected<std::unique_ptr<HandRenderer>, std::string> HandRenderer::create(
 }
 
 std::expected<void, std::string> HandRenderer::prepare(const PrepareContext& context) {
-    auto pixmap = horavelle_core::svg::raster::render_group_at_window_scale(context.tree, element_.id, context.box_size.width,
-                                                            context.box_size.height);
+    auto pixmap = horavelle_core::svg::raster::render_group_at_window_scale(
+        context.tree, element_.id, context.box_size.width, context.box_size.height);
     if (!pixmap) return std::unexpected(std::move(pixmap.error()));
 
-    auto texture = gpu::create_texture_bind_group(context.device, context.queue, *pixmap,
-                                                  fmt::format("{} Texture", element_.id));
+    auto texture =
+        gpu::create_texture_bind_group(context.device, context.queue, *pixmap, fmt::format("{} Texture", element_.id));
     if (!texture) return std::unexpected(std::move(texture.error()));
 
-    auto buffer = context.device.create_buffer({fmt::format("{} Transform Buffer", element_.id), 80,
-                                                wgpu::BufferUsage::Uniform | wgpu::BufferUsage::CopyDst});
+    auto buffer = context.device.create_buffer(
+        {fmt::format("{} Transform Buffer", element_.id), 80, wgpu::BufferUsage::Uniform | wgpu::BufferUsage::CopyDst});
     if (!buffer) return std::unexpected(std::move(buffer.error()));
 
     auto bind_group = context.device.create_bind_group({fmt::format("{} Transform Bind Group", element_.id),

@@ -37,10 +37,12 @@ std::expected<void, std::string> SpriteRenderer::prepare(const PrepareContext& c
         logger.debug("  Rendering sprite texture for digit {}", i);
         auto pixmap = horavelle_core::svg::raster::render_group_at_window_scale(
             context.tree, fmt::format("{}_{}", element_.id, i), context.box_size.width, context.box_size.height);
-        if (!pixmap) return std::unexpected(fmt::format("Failed to create sprite texture for digit {}: {}", i, pixmap.error()));
+        if (!pixmap)
+            return std::unexpected(fmt::format("Failed to create sprite texture for digit {}: {}", i, pixmap.error()));
         auto texture = gpu::create_texture_bind_group(context.device, context.queue, *pixmap,
                                                       fmt::format("{} Sprite {} Texture", element_.id, i));
-        if (!texture) return std::unexpected(fmt::format("Failed to create sprite texture for digit {}: {}", i, texture.error()));
+        if (!texture)
+            return std::unexpected(fmt::format("Failed to create sprite texture for digit {}: {}", i, texture.error()));
         textures_.push_back(std::move(*texture));
     }
     logger.debug("  All sprite textures created successfully");

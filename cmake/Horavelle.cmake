@@ -56,6 +56,13 @@ function(horavelle_tests name)
   file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/test-output")
   # Every test of the folder carries the folder's name and the given labels.
   set_property(DIRECTORY APPEND PROPERTY LABELS ${name} ${ARG_LABELS})
+  # The ThreadSanitizer build makes only the programs of the tests that run threads.
+  if("threads" IN_LIST ARG_LABELS)
+    if(NOT TARGET horavelle-thread-tests)
+      add_custom_target(horavelle-thread-tests)
+    endif()
+    add_dependencies(horavelle-thread-tests test-${name})
+  endif()
   if(ARG_ENV)
     # The variables are set by running the tests through env(1): a test property
     # would carry only the first of several variables through test discovery.

@@ -10,7 +10,12 @@ preset="${1:-default}"
 bash scripts/setup.sh
 
 cmake --preset "$preset"
-cmake --build --preset "$preset" -j "$(nproc)"
+if [ "$preset" = tsan ]; then
+  # Only the tests that run worker threads are run under ThreadSanitizer.
+  cmake --build --preset "$preset" -j "$(nproc)" --target horavelle-thread-tests
+else
+  cmake --build --preset "$preset" -j "$(nproc)"
+fi
 
 # Drawing tests use SDL's offscreen driver with Mesa's software renderer: no display needed.
 export SDL_VIDEODRIVER=offscreen

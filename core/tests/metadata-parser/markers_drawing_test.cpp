@@ -46,4 +46,25 @@ TEST(MetadataMarkersInDrawing, EmptyGroupOrMissingElementIsNotFound) {
     }
 }
 
+TEST(MetadataMarkersInDrawing, DrawingRefusedOnlyMattersWithMarkers) {
+    // Well-formed XML that is no drawing: the face fails only when a marker must be found in it.
+    const struct {
+        const char* child;
+        bool fails;
+    } cases[] = {
+        {"<rotate id=\"h\" value=\"1\" pivot=\"p\"/>", true},
+        {"<sprite id=\"s\" value=\"1\" glyphs=\"g\" at=\"p\"/>", true},
+        {"<rotate id=\"h\" value=\"1\" center-x=\"1\" center-y=\"2\"/><sprite id=\"s\" value=\"1\"/>", false},
+    };
+    for (const auto& c : cases) {
+        const std::string page = fmt::format(
+            "<html xmlns=\"http://www.w3.org/1999/xhtml\"><horavelle>{}</horavelle><p id=\"p\">x</p></html>", c.child);
+        const auto metadata = parser::parse_metadata(page, {}, locate_in_drawing);
+        EXPECT_EQ(metadata.has_value(), !c.fails) << c.child;
+        if (!metadata) {
+            EXPECT_TRUE(metadata.error().starts_with("Failed to parse SVG for markers: ")) << metadata.error();
+        }
+    }
+}
+
 }  // namespace

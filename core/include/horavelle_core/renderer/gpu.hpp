@@ -109,7 +109,7 @@ CrossfadePipeline create_crossfade_pipeline(const wgpu::Device& device, wgpu::Te
 // largest texture.
 std::expected<TextureBinding, std::string> create_texture_bind_group(const wgpu::Device& device,
                                                                      wgpu::Queue& queue,
-                                                                     const svg::raster::Pixmap& pixmap,
+                                                                     const horavelle_core::svg::raster::Pixmap& pixmap,
                                                                      std::string_view label);
 
 // The descriptions of "texture_bind_group_layout" and "transform_bind_group_layout".

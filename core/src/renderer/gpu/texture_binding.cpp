@@ -6,7 +6,7 @@ namespace horavelle_core::renderer::gpu {
 
 std::expected<TextureBinding, std::string> create_texture_bind_group(const wgpu::Device& device,
                                                                      wgpu::Queue& queue,
-                                                                     const svg::raster::Pixmap& pixmap,
+                                                                     const horavelle_core::svg::raster::Pixmap& pixmap,
                                                                      std::string_view label) {
     wgpu::TextureDescriptor descriptor;
     descriptor.label = std::string(label);

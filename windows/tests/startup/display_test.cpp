@@ -30,6 +30,9 @@ protected:
         ProgramTest::SetUp();
         server_ = Xvfb::start("1024x768x24");
         if (!server_) GTEST_SKIP() << "Xvfb is not available";
+        // The program's windows come and go while the test looks at them: an
+        // error about a window that is gone must not end the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         display_.reset(XOpenDisplay(server_->display().c_str()));
         ASSERT_NE(display_, nullptr);
     }

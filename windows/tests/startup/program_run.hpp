@@ -7,7 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,16 +102,25 @@ protected:
 
         const auto errors_path = folder_ / "stderr.txt";
         std::filesystem::remove(log_path());
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, HORAVELLE_PROGRAM, &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        // Everything the child needs is made before the fork: after it, only
+        // calls that are safe in a copy of a threaded process.
+        const std::string errors_file = errors_path.string();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // The program must not outlive a test that dies.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int null_in = open("/dev/null", O_RDONLY);
+            const int null_out = open("/dev/null", O_WRONLY);
+            const int errors = open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (null_in < 0 || null_out < 0 || errors < 0) _exit(126);
+            dup2(null_in, 0);
+            dup2(null_out, 1);
+            dup2(errors, 2);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
         ProgramRun result;
-        if (spawned != 0) {
+        if (pid < 0) {
             ADD_FAILURE() << "cannot start " << HORAVELLE_PROGRAM;
             return result;
         }

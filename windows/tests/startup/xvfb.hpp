@@ -1,7 +1,9 @@
 #pragma once
 // Test helper: a private X server for the tests that need a real display.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,14 @@ public:
         const pid_t pid = fork();
         if (pid < 0) return nullptr;
         if (pid == 0) {
+            // Gone with the test, and off the test's output streams, so that a
+            // test that dies leaves no server that holds them open.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null_out = open("/dev/null", O_WRONLY);
+            if (null_out >= 0) {
+                dup2(null_out, 1);
+                dup2(null_out, 2);
+            }
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",

@@ -2,6 +2,7 @@
 
 #include "builtin_face/builtin_face.hpp"
 #include "horavelle_core/app.hpp"
+#include "horavelle_core/log.hpp"
 #include "horavelle_platform/window.hpp"
 #include "startup/face_failure_watch.hpp"
 #include "startup/preview_target.hpp"
@@ -14,6 +15,8 @@
 namespace horavelle_windows::startup {
 
 namespace {
+
+constexpr horavelle_core::log::Target logger{"horavelle_windows"};
 
 namespace hw = horavelle_platform::window;
 using horavelle_core::app::App;
@@ -66,7 +69,10 @@ Outcome run_face_file(std::span<const std::string> arguments) {
 }
 
 Outcome run_preview(std::span<const std::string> arguments) {
-    if (arguments.size() < 2) return run_screensaver(arguments);
+    if (arguments.size() < 2) {
+        logger.error("Preview mode requires window handle");
+        return 1;
+    }
     return run_clock(arguments, ClockMode::Preview);
 }
 

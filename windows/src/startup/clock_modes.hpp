@@ -22,12 +22,13 @@ inline constexpr std::uint64_t UPDATE_INTERVAL_MS = 1000;
 command_line::Outcome run_screensaver(std::span<const std::string> arguments);
 
 // As the screen saver, with the face file that the first argument names and
-// the built-in face's settings.
+// the built-in face's settings (without an argument: the screen saver).
 command_line::Outcome run_face_file(std::span<const std::string> arguments);
 
 // The built-in face in a child window of the window whose handle is the second
-// argument (a plain window when that handle is unusable); needs the second
-// argument. Ends when the window is closed or its parent goes.
+// argument (a plain window when that handle is unusable). Without a second
+// argument: "Preview mode requires window handle" at error level and status 1,
+// before anything else is made. Ends when the window is closed or its parent goes.
 command_line::Outcome run_preview(std::span<const std::string> arguments);
 
 }  // namespace horavelle_windows::startup

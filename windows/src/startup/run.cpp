@@ -3,14 +3,9 @@
 #include "builtin_face/builtin_face.hpp"
 #include "command_line/mode.hpp"
 #include "config_dialog/settings_mode.hpp"
-#include "horavelle_core/log.hpp"
 #include "startup/clock_modes.hpp"
 
 namespace horavelle_windows::startup {
-
-namespace {
-constexpr horavelle_core::log::Target logger{"horavelle_windows"};
-}  // namespace
 
 command_line::Outcome run(std::span<const std::string> arguments) {
     switch (command_line::choose_mode(arguments)) {
@@ -20,10 +15,6 @@ command_line::Outcome run(std::span<const std::string> arguments) {
             {builtin_face::BUILTIN_FACE_NAME, builtin_face::FACE_VERSION, builtin_face::FACE_LEGAL_NOTICE,
              builtin_face::BUILTIN_FACE_OPTIONS});
     case command_line::Mode::Preview:
-        if (arguments.size() < 2) {
-            logger.error("Preview mode requires window handle");
-            return 1;
-        }
         return run_preview(arguments);
     case command_line::Mode::FaceFile:
         return run_face_file(arguments);

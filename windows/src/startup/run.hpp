@@ -8,9 +8,8 @@
 
 namespace horavelle_windows::startup {
 
-// `arguments` is the command line after the program name. A preview without
-// its window handle logs "Preview mode requires window handle" and gives
-// status 1; the settings dialog gives its own status.
+// `arguments` is the command line after the program name. The settings dialog
+// gives its own status; the clock modes' outcomes are those of clock_modes.hpp.
 command_line::Outcome run(std::span<const std::string> arguments);
 
 }  // namespace horavelle_windows::startup

@@ -209,6 +209,9 @@ std::expected<EventLoop, EventLoopError> EventLoop::create() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Showing a clock is no reason to keep the system's own screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL puts back, when it shuts down, the X error handler it found when it
+    // started: let that be ours, so that no X error ends the process then either.
+    detail::install_forgiving_x_error_handler();
     int started = 0;
     {
         detail::ThirdPartyAllocations sdl;

@@ -7,7 +7,6 @@
 #include "startup/face_failure_watch.hpp"
 #include "startup/preview_target.hpp"
 #include "startup/settings_assembly.hpp"
-#include "startup/x_errors.hpp"
 
 #include <optional>
 #include <utility>
@@ -26,7 +25,6 @@ using command_line::Outcome;
 enum class ClockMode { Screensaver, FaceFile, Preview };
 
 Outcome run_clock(std::span<const std::string> arguments, ClockMode mode) {
-    keep_x_errors_from_ending_the_process();
     auto created = hw::EventLoop::create();
     if (!created) return std::unexpected(std::move(created.error()));
     std::optional<hw::EventLoop> loop(std::move(*created));

@@ -221,6 +221,16 @@ std::expected<EventLoop, EventLoopError> EventLoop::create() {
         return std::unexpected(EventLoopError{EventLoopError::Kind::NotSupported,
                                               fmt::format("SDL could not start its video subsystem: {}", SDL_GetError())});
     }
+    // Without a display SDL falls back to a driver that shows nothing; a clock
+    // nobody can see is a failure unless that driver was asked for (as tests do).
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool invisible = chosen != nullptr && (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0);
+    if (invisible && (asked == nullptr || std::strstr(asked, chosen) == nullptr)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return std::unexpected(EventLoopError{EventLoopError::Kind::NotSupported,
+                                              "no display to show the clock on (is DISPLAY set?)"});
+    }
     auto shared = std::make_shared<Shared>();
     // The hint above is read only when the subsystem starts; it may have been
     // started before us (by the GPU layer).

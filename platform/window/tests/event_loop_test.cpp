@@ -309,6 +309,18 @@ TEST(EventLoopErrorTest, NoUsableVideoDriverIsAnErrorNotACrash) {
     EXPECT_TRUE(loop.error().message.starts_with("SDL could not start its video subsystem: ")) << loop.error().message;
 }
 
+TEST(EventLoopErrorTest, NoDisplayIsAnErrorNotAnInvisibleClock) {
+    // Without a display SDL would fall back to its offscreen driver; only a
+    // driver that was asked for may show nothing.
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    auto loop = hw::EventLoop::create();
+    use_offscreen_driver();
+    ASSERT_FALSE(loop.has_value());
+    EXPECT_EQ(loop.error().kind, hw::EventLoopError::Kind::NotSupported);
+}
+
 TEST(EventLoopErrorTest, DebugFormQuotesAndEscapes) {
     const struct {
         hw::EventLoopError error;

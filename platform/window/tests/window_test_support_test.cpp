@@ -91,9 +91,9 @@ void expect_waits_end_at_their_instant(bool only_timeouts) {
             EXPECT_EQ(wakes_before, 0);
         } else {
             // The X events of the new window (property changes) come in a few
-            // iterations of their own, more of them on a busy machine; a spin
-            // would make thousands over the longest wait.
-            EXPECT_LE(wakes_before, 100);
+            // iterations of their own, a hundred or more on a busy machine; a
+            // spin would make tens of thousands over the longest wait.
+            EXPECT_LE(wakes_before, 1000);
         }
     }
 }

@@ -115,4 +115,3 @@ void save_png(const std::vector<std::uint32_t>& pixels, std::uint32_t width, std
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\nleak:libfontconfig.so\n";
 }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }

@@ -57,9 +57,9 @@ using MessageFaceMaker = std::function<std::expected<std::unique_ptr<renderer::C
 struct ViewOptions {
     Clocks clocks = Clocks::system();
     // Empty: `build_face` on the system's GPU.
-    FaceBuilder build_face;
+    FaceBuilder build_face = {};
     // Empty: the software `MessageRenderer` on the window's surface.
-    MessageFaceMaker make_message_face;
+    MessageFaceMaker make_message_face = {};
 };
 
 // The message shown when the computer has no usable graphics adapter.

@@ -221,7 +221,9 @@ TEST(AppInput, TheCursorMayDriftTenPixelsFromWhereItWasFirstSeen) {
         f.start();
         for (const auto& move : c.moves) f.send(move);
         EXPECT_EQ(f.loop.exits, c.exits ? 1 : 0) << c.name;
-        if (c.exits) EXPECT_EQ(app_texts(capture).back(), "Exiting: mouse moved") << c.name;
+        if (c.exits) {
+            EXPECT_EQ(app_texts(capture).back(), "Exiting: mouse moved") << c.name;
+        }
     }
 
     // Without exit on input no origin is kept: a later switch starts afresh.

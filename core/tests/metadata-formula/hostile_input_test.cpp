@@ -92,7 +92,7 @@ TEST(HostileFormula, ExtremeNumbersGiveMessagesOrValues) {
 
 TEST(HostileFormula, InvalidUtf8IsRefused) {
     const std::string invalid = "formula '{}' does not parse: Error: the formula is not valid UTF-8 text";
-    for (const std::string text : {std::string("1 + \xff"), std::string("\"\xc3\""), std::string("\xe2\x82"),
+    for (const std::string& text : {std::string("1 + \xff"), std::string("\"\xc3\""), std::string("\xe2\x82"),
                                    std::string("\xed\xa0\x80"), std::string("\xc0\xaf")}) {
         const auto error = compile_formula(text, SettingsMap{});
         ASSERT_FALSE(error);

@@ -48,7 +48,9 @@ TEST(SvgRendererConstruction, LogsParsesSetsUpTheGpuAndDrawsTheFirstLoadingFrame
     };
     for (std::size_t i = 0; i < std::size(ordered); ++i) {
         ASSERT_LT(at(ordered[i]), static_cast<std::ptrdiff_t>(texts.size())) << ordered[i];
-        if (i > 0) EXPECT_LT(at(ordered[i - 1]), at(ordered[i])) << ordered[i];
+        if (i > 0) {
+            EXPECT_LT(at(ordered[i - 1]), at(ordered[i])) << ordered[i];
+        }
     }
 
     const auto gpu = built.gpu();
@@ -126,7 +128,9 @@ TEST(SvgRendererConstruction, FailuresBecomeFaceErrorsOfTheirKind) {
         // Nothing drawn, and a metadata error logs no element line and makes no GPU object.
         EXPECT_FALSE(contains_prefix(built.gpu(), "present")) << c.name;
         EXPECT_FALSE(contains_prefix(built.gpu(), "create_")) << c.name;
-        if (!c.touches_gpu) EXPECT_FALSE(contains_prefix(log.texts(), "GPU adapter")) << c.name;
+        if (!c.touches_gpu) {
+            EXPECT_FALSE(contains_prefix(log.texts(), "GPU adapter")) << c.name;
+        }
     }
 }
 

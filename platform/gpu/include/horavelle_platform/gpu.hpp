@@ -364,7 +364,7 @@ public:
 struct BufferBinding {
     Buffer buffer;
     std::uint64_t offset = 0;
-    std::optional<std::uint64_t> size;
+    std::optional<std::uint64_t> size = std::nullopt;
 };
 using BindingResource = std::variant<TextureView, Sampler, BufferBinding>;
 struct BindGroupEntry {
@@ -441,7 +441,7 @@ enum class IndexFormat { Uint16, Uint32 };
 struct RenderPassColorAttachment {
     TextureView view;
     LoadOp load = LoadOp::Clear;
-    Color clear_value;  // used with LoadOp::Clear
+    Color clear_value = {};  // used with LoadOp::Clear
     StoreOp store = StoreOp::Store;
 };
 struct RenderPassDescriptor {

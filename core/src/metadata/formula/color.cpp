@@ -1,6 +1,8 @@
 // The colour functions mix, darken and lighten.
 
 #include <algorithm>
+
+#include <fmt/format.h>
 #include <array>
 #include <cmath>
 
@@ -71,7 +73,7 @@ std::optional<expression::Result<expression::Value>> color_function(std::string_
     if (!function) return std::nullopt;
     const std::size_t colors = *function == ColorFunction::Mix ? 2 : 1;
     const auto misuse = [&] {
-        return std::unexpected(expression::Error::custom("write " + std::string(color_function_usage(*function))));
+        return std::unexpected(expression::Error::custom(fmt::format("write {}", color_function_usage(*function))));
     };
 
     const expression::Value::Tuple* values = argument.if_tuple();

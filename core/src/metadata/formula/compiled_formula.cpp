@@ -2,6 +2,8 @@
 // text and the option variables, both fixed at compilation.
 
 #include "horavelle_core/metadata/formula.hpp"
+
+#include <fmt/format.h>
 #include "metadata/formula/formula_context.hpp"
 
 namespace horavelle_core::metadata::formula {
@@ -20,7 +22,7 @@ std::expected<FormulaValue, std::string> to_formula_value(const expression::Valu
             if (!text.empty() && text.front() == '#') {
                 if (const auto color = settings::parse_color(text)) return FormulaValue::color(*color);
             }
-            return std::unexpected("gives the text " + expression::quoted(text) + ", not a value");
+            return std::unexpected(fmt::format("gives the text {}, not a value", expression::quoted(text)));
         }
         case expression::ValueType::Tuple:
         case expression::ValueType::Empty:

@@ -2,13 +2,15 @@
 
 #include "horavelle_core/metadata/formula.hpp"
 
+#include <fmt/format.h>
+
 namespace horavelle_core::metadata::formula {
 
 std::string formula_error_text(const expression::Error& error) {
     if (error.kind() == expression::Error::Kind::MissingVariable) {
         const std::string& name = error.name();
-        if (name.size() >= 2 && name.starts_with("__")) return "unknown variable $" + name.substr(2);
-        return "unknown name " + name + ": variables are written with $, such as $hour";
+        if (name.size() >= 2 && name.starts_with("__")) return fmt::format("unknown variable ${}", name.substr(2));
+        return fmt::format("unknown name {}: variables are written with $, such as $hour", name);
     }
     const std::string message = error.text();
     std::string out;

@@ -1,4 +1,6 @@
 #include "horavelle_core/log.hpp"
+
+#include <fmt/format.h>
 #include "horavelle_core/renderer/message.hpp"
 #include "horavelle_core/renderer/message/layout.hpp"
 #include "horavelle_core/svg/raster.hpp"
@@ -56,7 +58,7 @@ std::expected<std::unique_ptr<MessageRenderer>, FaceError> MessageRenderer::crea
     const WindowSize size = window->inner_size();
     auto presenter = window_surface_presenter(std::move(window));
     if (!presenter) {
-        return std::unexpected(FaceError::failed("Failed to create the drawing surface: " + presenter.error()));
+        return std::unexpected(FaceError::failed(fmt::format("Failed to create the drawing surface: {}", presenter.error())));
     }
     return with_presenter(std::move(*presenter), text, size);
 }

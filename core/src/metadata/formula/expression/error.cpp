@@ -2,6 +2,8 @@
 
 #include "horavelle_core/metadata/formula/expression.hpp"
 
+#include <fmt/format.h>
+
 namespace horavelle_core::metadata::formula::expression {
 
 Error Error::custom(std::string_view text) {
@@ -12,7 +14,7 @@ Error Error::custom(std::string_view text) {
 
 std::string Error::text() const {
     if (kind_ == Kind::MissingVariable) {
-        return "Variable identifier is not bound to anything by context: " + quoted(text_) + ".";
+        return fmt::format("Variable identifier is not bound to anything by context: {}.", quoted(text_));
     }
     return text_;
 }

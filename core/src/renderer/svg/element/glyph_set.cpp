@@ -32,7 +32,7 @@ std::expected<std::shared_ptr<const GlyphSet>, std::string> build_glyph_set(cons
     for (std::uint32_t i = 0; i < count; ++i) {
         auto& raster = rasters[i];
         auto texture = gpu::create_texture_bind_group(context.device, context.queue, raster.pixmap,
-                                                      fmt::format("Glyph {} {} Texture", name, i));
+                                                      fmt::format("Glyph {} Texture", fmt::format("{} {}", name, i)));
         if (!texture) return std::unexpected(std::move(texture.error()));
         set->entries.push_back({raster.visible, raster.origin, raster.pixmap.size(), std::move(*texture)});
         (void)std::move(raster.pixmap).take_data();  // the pixels are on the GPU now

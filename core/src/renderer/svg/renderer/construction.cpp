@@ -2,6 +2,8 @@
 // look, the GPU objects, the first loading frame and the preparation worker.
 
 #include "horavelle_core/fatal.hpp"
+
+#include <fmt/format.h>
 #include "horavelle_core/log.hpp"
 #include "horavelle_core/metadata/parser.hpp"
 #include "horavelle_core/renderer/svg/renderer.hpp"
@@ -75,10 +77,10 @@ std::expected<SvgRendererPreparation, FaceError> SvgClockRenderer::create(std::s
 
     const WindowSize inner = window->inner_size();
     auto handle = window->window_handle();
-    if (!handle) return std::unexpected(FaceError::no_gpu("Failed to create surface: " + handle.error()));
+    if (!handle) return std::unexpected(FaceError::no_gpu(fmt::format("Failed to create surface: {}", handle.error())));
     auto surface = instance->create_surface(
         wgpu::SurfaceTarget{*handle, std::shared_ptr<const void>(window), inner.width, inner.height});
-    if (!surface) return std::unexpected(FaceError::no_gpu("Failed to create surface: " + surface.error()));
+    if (!surface) return std::unexpected(FaceError::no_gpu(fmt::format("Failed to create surface: {}", surface.error())));
 
     auto adapter = instance->request_adapter({&*surface});
     if (!adapter) return std::unexpected(FaceError::no_gpu("Failed to find adapter: " + adapter.error()));
@@ -88,7 +90,7 @@ std::expected<SvgRendererPreparation, FaceError> SvgClockRenderer::create(std::s
 
     auto device_and_queue = adapter->request_device({});
     if (!device_and_queue) {
-        return std::unexpected(FaceError::failed("Failed to create device: " + device_and_queue.error()));
+        return std::unexpected(FaceError::failed(fmt::format("Failed to create device: {}", device_and_queue.error())));
     }
     wgpu::Device device = device_and_queue->device;
     wgpu::Queue queue = device_and_queue->queue;
@@ -98,7 +100,7 @@ std::expected<SvgRendererPreparation, FaceError> SvgClockRenderer::create(std::s
     const auto format = gpu::choose_surface_format(caps.formats);
     if (!format || caps.present_modes.empty() || caps.alpha_modes.empty()) {
         // A surface that an adapter was found compatible with lists at least one of each.
-        return std::unexpected(FaceError::no_gpu("Failed to create surface: the surface offers no format"));
+        return std::unexpected(FaceError::no_gpu(fmt::format("Failed to create surface: {}", "the surface offers no format")));
     }
     wgpu::SurfaceConfiguration config{wgpu::TextureUsage::RenderAttachment,
                                       *format,

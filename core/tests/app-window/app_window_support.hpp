@@ -4,6 +4,7 @@
 
 #include "horavelle_core/app.hpp"
 #include "support/log_capture.hpp"
+#include "support/xvfb.hpp"
 
 #include <X11/Xlib.h>
 
@@ -57,16 +58,8 @@ int count_logged(const horavelle_test::LogCapture& capture, std::string_view pre
 // Asks SDL to close the App's window, as a window manager would.
 void request_close(const App& app);
 
-// A private Xvfb server at 1024 x 768 as DISPLAY, with SDL on its X11 driver.
-// Null when Xvfb is missing or does not start.
-class Xvfb {
-public:
-    static std::unique_ptr<Xvfb> start();
-    ~Xvfb();
-
-private:
-    int pid_ = -1;
-};
+// A private X server, made DISPLAY with Xvfb::start_as_display().
+using horavelle_test::Xvfb;
 
 // A connection of the test's own to DISPLAY.
 struct XConnection {

@@ -8,13 +8,7 @@
 #include <SDL.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 namespace horavelle_app_window_test {
 
@@ -44,42 +38,6 @@ void request_close(const App& app) {
     event.window.event = SDL_WINDOWEVENT_CLOSE;
     event.window.windowID = SDL_GetWindowID(*app.window()->sdl_window());
     SDL_PushEvent(&event);
-}
-
-std::unique_ptr<Xvfb> Xvfb::start() {
-    int fds[2];
-    if (pipe(fds) != 0) return nullptr;
-    const pid_t pid = fork();
-    if (pid < 0) return nullptr;
-    if (pid == 0) {
-        close(fds[0]);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    auto server = std::unique_ptr<Xvfb>(new Xvfb());
-    server->pid_ = pid;
-    // Xvfb writes its display number once it accepts connections.
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return nullptr;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    return server;
-}
-
-Xvfb::~Xvfb() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
 }
 
 std::vector<std::uint32_t> screenshot(::Display* display, ::Window window, std::uint32_t width,

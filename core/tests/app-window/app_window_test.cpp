@@ -61,7 +61,7 @@ TEST(AppOffscreen, TheBuiltInFaceRunsToItsFirstFrameAndEndsOnClose) {
 class AppOnX : public ::testing::Test {
 protected:
     void SetUp() override {
-        server_ = Xvfb::start();
+        server_ = Xvfb::start_as_display();
         if (!server_) GTEST_SKIP() << "Xvfb is not available";
         x_ = std::make_unique<XConnection>();
         ASSERT_NE(x_->display, nullptr);

@@ -3,6 +3,7 @@
 // and a private X server.
 
 #include "horavelle_platform/window.hpp"
+#include "support/xvfb.hpp"
 
 #include <SDL.h>
 
@@ -55,18 +56,8 @@ bool run_within(hw::EventLoop& loop, hw::ApplicationHandler& handler,
 // each case, on the driver that SDL_VIDEODRIVER names.
 void expect_waits_end_at_their_instant(bool only_timeouts);
 
-// A private Xvfb server at 1024 x 768, as DISPLAY for this process, with SDL
-// set to its X11 driver. Null when Xvfb is missing or does not start.
-class Xvfb {
-public:
-    static std::unique_ptr<Xvfb> start();
-    ~Xvfb();
-    const std::string& display_name() const { return display_name_; }
-
-private:
-    int pid_ = -1;
-    std::string display_name_;
-};
+// A private X server, made DISPLAY with Xvfb::start_as_display().
+using horavelle_test::Xvfb;
 
 void use_offscreen_driver();
 

@@ -4,15 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <X11/Xlib.h>
-
 #include <cstdlib>
-#include <thread>
 
 namespace horavelle_window_test {
 namespace {
@@ -95,43 +87,6 @@ void expect_waits_end_at_their_instant(bool only_timeouts) {
             // spin would make tens of thousands over the longest wait.
             EXPECT_LE(wakes_before, 1000);
         }
-    }
-}
-
-std::unique_ptr<Xvfb> Xvfb::start() {
-    int fds[2];
-    if (pipe(fds) != 0) return nullptr;
-    const pid_t pid = fork();
-    if (pid < 0) return nullptr;
-    if (pid == 0) {
-        close(fds[0]);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    auto server = std::unique_ptr<Xvfb>(new Xvfb());
-    server->pid_ = pid;
-    // Xvfb writes its display number once it accepts connections.
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return nullptr;  // the destructor ends the process
-    server->display_name_ = ":" + number;
-    setenv("DISPLAY", server->display_name_.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    return server;
-}
-
-Xvfb::~Xvfb() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
     }
 }
 

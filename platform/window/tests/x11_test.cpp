@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 class X11Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        server = Xvfb::start();
+        server = Xvfb::start_as_display();
         if (!server) GTEST_SKIP() << "Xvfb is not available";
         x = XOpenDisplay(nullptr);
         ASSERT_NE(x, nullptr);

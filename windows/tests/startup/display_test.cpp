@@ -2,7 +2,7 @@
 // the cursor and ends on a key; the preview draws inside its parent and ends
 // with it.
 #include "program_run.hpp"
-#include "xvfb.hpp"
+#include "support/xvfb.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -17,6 +17,7 @@
 namespace {
 
 using namespace horavelle_startup_test;
+using horavelle_test::Xvfb;
 using namespace std::chrono_literals;
 
 struct DisplayCloser {

@@ -20,11 +20,9 @@ struct OtherIoError {
 
 using StartupError = std::variant<horavelle_platform::window::EventLoopError, OtherIoError>;
 
-// The text in double quotes, with backslash and double quote escaped by a
-// backslash, and every control character (C0, DEL, C1) written as an escape
-// ("\n", "\t", "\r", "\0", otherwise "\u{1b}"), so that no text can send
-// control codes to a terminal. Bytes that are not UTF-8 are written as "\x{ff}".
-std::string debug_quoted(std::string_view text);
+// The text in double quotes with every control character escaped (the event
+// loop's errors quote their messages the same way).
+using horavelle_platform::window::debug_quoted;
 
 // `Custom { kind: Other, error: "..." }` for an OtherIoError; the event loop's
 // own form (such as `NotSupported("...")`) for its errors.

@@ -249,10 +249,15 @@ struct EventLoopError {
     std::string message;
 
     // `Os("SDL could not start its video subsystem: ...")`: the kind, then the
-    // message in double quotes with backslash, double quote and control
-    // characters escaped.
+    // message as debug_quoted writes it.
     std::string debug_form() const;
 };
+
+// The text in double quotes, with backslash and double quote escaped by a
+// backslash, and every control character (C0, DEL, C1) written as an escape
+// ("\n", "\t", "\r", "\0", otherwise "\u{1b}"), so that no text can send
+// control codes to a terminal. Bytes that are not UTF-8 are written as "\x{ff}".
+std::string debug_quoted(std::string_view text);
 
 class EventLoop {
 public:

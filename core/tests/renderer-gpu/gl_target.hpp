@@ -3,8 +3,8 @@
 // texel lists, and read-back pictures saved as PNG files for a look.
 
 #include "horavelle_core/renderer/gpu.hpp"
+#include "support/gl_target.hpp"
 
-#include <SDL.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -30,10 +30,7 @@ inline Pixmap pixmap_of(std::uint32_t w, std::uint32_t h, const std::vector<Rgba
     return pixmap;
 }
 
-inline Rgba texel(const wgpu::Image& image, std::uint32_t x, std::uint32_t y) {
-    const auto* p = image.rgba.data() + (std::size_t{y} * image.width + x) * 4;
-    return {p[0], p[1], p[2], p[3]};
-}
+using horavelle_test::texel;
 
 // Writes the picture (premultiplied RGBA, rows from the top) as a PNG into the
 // tests' output folder.
@@ -58,65 +55,11 @@ inline void save_png(const wgpu::Image& image, const std::string& name) {
     cairo_surface_destroy(surface);
 }
 
-// A GL device that draws into a hidden window of `width` x `height`.
-class GlTarget {
+// A GL device on a hidden window whose surface has the renderer's own format.
+class GlTarget : public horavelle_test::GlTarget {
 public:
-    explicit GlTarget(std::uint32_t width = 16, std::uint32_t height = 16) : width(width), height(height) {
-        auto made = wgpu::Instance::create({});
-        if (!made) {
-            error = made.error();
-            return;
-        }
-        instance = *made;
-        window = SDL_CreateWindow("test", 0, 0, static_cast<int>(width), static_cast<int>(height),
-                                  wgpu::prepare_sdl_gl_window() | SDL_WINDOW_HIDDEN);
-        if (window == nullptr) {
-            error = SDL_GetError();
-            return;
-        }
-        auto s = instance.create_surface({window, nullptr, 0, 0});
-        auto a = s ? instance.request_adapter({&*s}) : std::unexpected(s.error());
-        if (!a) {
-            error = a.error();
-            return;
-        }
-        surface = *s;
-        adapter = *a;
-        auto dq = adapter.request_device({});
-        if (!dq) {
-            error = dq.error();
-            return;
-        }
-        device = dq->device;
-        queue = dq->queue;
-        const auto caps = surface.capabilities(adapter);
-        format = *horavelle_core::renderer::gpu::choose_surface_format(caps.formats);
-        auto configured = surface.configure(device, {wgpu::TextureUsage::RenderAttachment, format, width, height,
-                                                     caps.present_modes.front(), 2, caps.alpha_modes.front()});
-        if (!configured) error = configured.error();
-    }
-    ~GlTarget() {
-        device = {};
-        queue = {};
-        surface = {};
-        adapter = {};
-        instance = {};
-        if (window != nullptr) SDL_DestroyWindow(window);
-    }
-    bool ok() const { return error.empty(); }
-
-    std::uint32_t width, height;
-    std::string error;
-    wgpu::Instance instance;
-    SDL_Window* window = nullptr;
-    wgpu::Surface surface;
-    wgpu::Adapter adapter;
-    wgpu::Device device;
-    wgpu::Queue queue;
-    wgpu::TextureFormat format = wgpu::TextureFormat::Rgba8Unorm;
+    explicit GlTarget(std::uint32_t width = 16, std::uint32_t height = 16)
+        : horavelle_test::GlTarget(width, height, &horavelle_core::renderer::gpu::choose_surface_format) {}
 };
-
-#define REQUIRE_GL(target) \
-    if (!(target).ok()) GTEST_SKIP() << "no OpenGL 3.3 core context here: " << (target).error
 
 }  // namespace renderer_gpu_test

@@ -37,9 +37,6 @@ void draw_quad(gpu::RenderPass& pass, const QuadPipeline& q, const gpu::BindGrou
     pass.draw_indexed(6);
 }
 
-#define REQUIRE_GL(target) \
-    if (!(target).ok()) GTEST_SKIP() << "no OpenGL 3.3 core context here: " << (target).error
-
 }  // namespace
 
 TEST(GlDevice, AdapterProbeWithoutSurfaceNamesTheRenderer) {

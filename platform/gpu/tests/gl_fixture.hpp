@@ -1,10 +1,10 @@
 #pragma once
-// Test helpers: a GL device drawing into a small hidden window, and a plain
-// textured-quad pipeline to draw with.
+// Test helpers: a plain textured-quad pipeline to draw with, on the GL device
+// of support/gl_target.hpp.
 
 #include "horavelle_platform/gpu.hpp"
+#include "support/gl_target.hpp"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -111,74 +111,8 @@ inline gpu::BindGroup tint_group(const gpu::Device& device, const QuadPipeline& 
     return *group;
 }
 
-// A GL device that draws into a hidden window of `width` x `height`.
-class GlTarget {
-public:
-    GlTarget(std::uint32_t width = 16, std::uint32_t height = 16) {
-        auto instance = gpu::Instance::create({});
-        if (!instance) {
-            error = instance.error();
-            return;
-        }
-        this->instance = *instance;
-        const std::uint32_t flags = gpu::prepare_sdl_gl_window();
-        window = SDL_CreateWindow("test", 0, 0, static_cast<int>(width), static_cast<int>(height),
-                                  flags | SDL_WINDOW_HIDDEN);
-        if (window == nullptr) {
-            error = SDL_GetError();
-            return;
-        }
-        auto surface = this->instance.create_surface({window, nullptr, 0, 0});
-        if (!surface) {
-            error = surface.error();
-            return;
-        }
-        this->surface = *surface;
-        auto adapter = this->instance.request_adapter({&this->surface});
-        if (!adapter) {
-            error = adapter.error();
-            return;
-        }
-        this->adapter = *adapter;
-        auto dq = this->adapter.request_device({});
-        if (!dq) {
-            error = dq.error();
-            return;
-        }
-        device = dq->device;
-        queue = dq->queue;
-        auto caps = this->surface.capabilities(this->adapter);
-        format = caps.formats.back();
-        auto configured = this->surface.configure(device, {gpu::TextureUsage::RenderAttachment, format, width,
-                                                           height, caps.present_modes.front(), 2,
-                                                           caps.alpha_modes.front()});
-        if (!configured) error = configured.error();
-    }
-    ~GlTarget() {
-        device = {};
-        queue = {};
-        surface = {};
-        adapter = {};
-        instance = {};
-        if (window != nullptr) SDL_DestroyWindow(window);
-    }
-
-    bool ok() const { return error.empty(); }
-
-    std::string error;
-    gpu::Instance instance;
-    SDL_Window* window = nullptr;
-    gpu::Surface surface;
-    gpu::Adapter adapter;
-    gpu::Device device;
-    gpu::Queue queue;
-    gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;
-};
-
-// Texel (x, y) of a read-back image, rows from the top.
-inline std::array<int, 4> texel(const gpu::Image& image, std::uint32_t x, std::uint32_t y) {
-    const auto* p = image.rgba.data() + (std::size_t{y} * image.width + x) * 4;
-    return {p[0], p[1], p[2], p[3]};
-}
+// A GL device on a hidden window whose surface has the last format it offers.
+using horavelle_test::GlTarget;
+using horavelle_test::texel;
 
 }  // namespace gpu_test

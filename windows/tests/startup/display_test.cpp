@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <thread>
 
 namespace {
 
@@ -79,6 +83,69 @@ protected:
     std::unique_ptr<Xvfb> server_;
     DisplayPtr display_;
 };
+
+// A top-level window named `name` that is shown, searched among the root's children.
+std::optional<Window> find_named_window(Display* display, const char* name) {
+    Window root = 0;
+    Window up = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::optional<Window> found;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count) != 0) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* window_name = nullptr;
+            XWindowAttributes a;
+            if (XFetchName(display, children[i], &window_name) != 0 && window_name != nullptr) {
+                if (std::string_view(window_name) == name && XGetWindowAttributes(display, children[i], &a) != 0 &&
+                    a.map_state == IsViewable) {
+                    found = children[i];
+                }
+                XFree(window_name);
+            }
+        }
+        if (children != nullptr) XFree(children);
+    }
+    return found;
+}
+
+TEST_F(OnDisplay, TheSettingsDialogReadsTheStoreAndEnterSavesIt) {
+    // A value stored before, which the dialog must show and Enter must keep.
+    const auto store = folder() / "config" / "horavelle" / "Pellax.reg";
+    std::filesystem::create_directories(store.parent_path());
+    std::ofstream(store) << "Windows Registry Editor Version 5.00\n\n"
+                            "[HKEY_CURRENT_USER\\Software\\Horavelle\\Pellax]\n"
+                            "\"size\"=dword:0000004b\n\"note\"=\"kept\"\n";
+
+    auto options = this->options();
+    options.marker.clear();
+    options.ready = [&] { return find_named_window(display_.get(), "Pellax Settings").has_value(); };
+    options.on_marker = [&](pid_t) {
+        Display* display = display_.get();
+        const Window dialog = *find_named_window(display, "Pellax Settings");
+        XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(300ms);
+        const KeyCode key = XKeysymToKeycode(display, XK_Return);
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+        XFlush(display);
+    };
+    options.environment.erase("SDL_VIDEODRIVER");
+    options.limit = std::chrono::seconds(60);
+    const auto run = this->run({"/c", "--size", "60"}, options);
+    ASSERT_TRUE(run.marker_seen) << run.log << run.errors;
+    EXPECT_EQ(run.status, 0) << run.log << run.errors;
+
+    // The stored size came back through the dialog (the override did not reach it),
+    // the table's other options were written, colours at their defaults left out,
+    // and the value that is not an option was kept.
+    const std::string saved = read_file(store);
+    EXPECT_NE(saved.find("\"size\"=dword:0000004b\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"seconds\"=dword:00000001\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"glass\"=dword:00000000\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\"color\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"note\"=\"kept\"\n"), std::string::npos) << saved;
+}
 
 TEST_F(OnDisplay, TheScreenSaverCoversTheScreenHidesTheCursorAndEndsOnAKey) {
     bool covered = false;

@@ -18,7 +18,7 @@ inline constexpr std::string_view FACE_VERSION = "2.6.0-5";
 
 // One line, shown under the version in the settings dialog; short enough for its label.
 inline constexpr std::string_view FACE_LEGAL_NOTICE =
-    "\u00a9 2026 the Horavelle developers";
+    "\u00a9 2026 Horavelle developers";
 
 // The options the user can set for the face, in the order the dialog lists them.
 // Face files are read with this table too.

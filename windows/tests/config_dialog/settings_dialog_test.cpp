@@ -1,4 +1,5 @@
 #include "config_dialog/settings_dialog.hpp"
+#include "model/face_table.hpp"
 
 #include "config_dialog/model/layout.hpp"
 #include "qt_application.hpp"
@@ -29,13 +30,7 @@ using horavelle_core::settings::OptionValue;
 using horavelle_core::settings::Rgb;
 using horavelle_core::settings::SettingsMap;
 
-const std::array<OptionSpec, 5> face_table{{
-    {"backgroundcolor", "Background color", OptionValue::color(Rgb{0, 0, 0})},
-    {"seconds", "Seconds", OptionValue::boolean(true)},
-    {"glass", "Glass", OptionValue::boolean(false)},
-    {"color", "Bead color", OptionValue::color(Rgb{255, 0, 0})},
-    {"size", "Size, %", OptionValue::number(90), 50, 100},
-}};
+using horavelle_dialog_test::face_table;
 
 const std::array<OptionSpec, 2> hours_table{{
     {"hours", "Hours", OptionValue::time_format(HourFormat::Auto)},

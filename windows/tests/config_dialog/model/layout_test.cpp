@@ -1,4 +1,5 @@
 #include "config_dialog/model/layout.hpp"
+#include "face_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,7 @@ using horavelle_core::settings::OptionValue;
 using horavelle_core::settings::Rgb;
 using horavelle_core::settings::SettingsMap;
 
-// The built-in face's table, written out so that the layout is checked against
-// fixed numbers rather than against another module.
-const std::array<OptionSpec, 5> face_table{{
-    {"backgroundcolor", "Background color", OptionValue::color(Rgb{0, 0, 0})},
-    {"seconds", "Seconds", OptionValue::boolean(true)},
-    {"glass", "Glass", OptionValue::boolean(false)},
-    {"color", "Bead color", OptionValue::color(Rgb{255, 0, 0})},
-    {"size", "Size, %", OptionValue::number(90), 50, 100},
-}};
+using horavelle_dialog_test::face_table;
 
 TEST(DialogLayout, PlacesTheFaceRowsTopToBottom) {
     DialogLayout layout = lay_out_dialog("Pellax", "2.6.0-5", "Notice", face_table, {});

@@ -9,6 +9,8 @@
 // Google Test first: Xlib defines macros (None, Bool, ...) that clash with it.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -118,7 +120,13 @@ TEST_F(X11Test, PreviewLivesInsideItsParentFollowsItsSizeAndEndsWithIt) {
         ASSERT_NE(XQueryTree(x, *child, &root, &child_parent, &children, &count), 0);
         if (children != nullptr) XFree(children);
         EXPECT_EQ(child_parent, parent);
-        const XWindowAttributes a = attributes_of(*child);
+        // The server maps the child on its own time: give it a moment on a busy machine.
+        XWindowAttributes a = attributes_of(*child);
+        for (int tries = 0; tries < 100 && a.map_state != IsViewable; ++tries) {
+            std::this_thread::sleep_for(20ms);
+            XSync(x, False);
+            a = attributes_of(*child);
+        }
         EXPECT_EQ(a.x, 0);
         EXPECT_EQ(a.y, 0);
         EXPECT_EQ(a.width, 320);

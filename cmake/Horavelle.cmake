@@ -63,6 +63,13 @@ function(horavelle_tests name)
     endif()
     add_dependencies(horavelle-thread-tests test-${name})
   endif()
+  if(HORAVELLE_SANITIZE MATCHES "thread")
+    # ThreadSanitizer cannot see the locking inside Mesa's software rasteriser, which
+    # is not built with it: its own drawing threads would be reported as racing with
+    # ours. With no threads of its own it draws on the calling thread, and every
+    # thread left is one of ours, still checked.
+    list(PREPEND ARG_ENV LP_NUM_THREADS=0)
+  endif()
   if(ARG_ENV)
     # The variables are set by running the tests through env(1): a test property
     # would carry only the first of several variables through test discovery.

@@ -1,7 +1,11 @@
 # Helpers shared by every module's CMakeLists.txt.
 #
+# Three layers: the shell in windows/ uses the core, which uses the platform
+# layers; nothing in platform/ sees the core's or the shell's headers.
+#
 # The library is split into one static library per module so that a module
 # only links what it uses; `horavelle-core` bundles them all.
+set(HORAVELLE_PLATFORM_DIR "${PROJECT_SOURCE_DIR}/platform")
 
 # horavelle_module(<name> [DEPS <targets>...] [PKG <pkg-config modules>...])
 # Builds the .cpp files of the calling folder (not its sub-folders) into
@@ -13,7 +17,11 @@ function(horavelle_module name)
   if(sources)
     add_library(${name} STATIC ${sources})
     set(scope PUBLIC)
-    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/core/src")
+    cmake_path(IS_PREFIX HORAVELLE_PLATFORM_DIR "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE in_platform)
+    if(NOT in_platform)
+      # Internal headers shared between the core's modules.
+      target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/core/src")
+    endif()
   else()
     # A module of headers only.
     add_library(${name} INTERFACE)
@@ -48,7 +56,13 @@ function(horavelle_tests name)
     return()
   endif()
   add_executable(test-${name} ${sources})
-  target_include_directories(test-${name} PRIVATE "${PROJECT_SOURCE_DIR}/core/src" "${PROJECT_SOURCE_DIR}/core/tests")
+  # Test helpers shared by every layer live with the lowest one; the core's own
+  # sources and test helpers are seen only by the tests of the layers above it.
+  target_include_directories(test-${name} PRIVATE "${PROJECT_SOURCE_DIR}/platform/tests")
+  cmake_path(IS_PREFIX HORAVELLE_PLATFORM_DIR "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE in_platform)
+  if(NOT in_platform)
+    target_include_directories(test-${name} PRIVATE "${PROJECT_SOURCE_DIR}/core/src" "${PROJECT_SOURCE_DIR}/core/tests")
+  endif()
   target_link_libraries(test-${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test-${name} PRIVATE
     HORAVELLE_TEST_DATA="${PROJECT_SOURCE_DIR}/core/tests/data"
@@ -86,4 +100,29 @@ function(horavelle_add_subdirectories dir)
     get_filename_component(sub "${list_file}" DIRECTORY)
     add_subdirectory("${sub}")
   endforeach()
+endfunction()
+
+# horavelle_check_layers(): stops the configuration when a platform library or a
+# platform test links a library of the core or the shell, the layers above it.
+function(horavelle_check_layers)
+  set(dirs "${HORAVELLE_PLATFORM_DIR}")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      set(links "")
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(links ${target} LINK_LIBRARIES)
+      endif()
+      get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
+      foreach(link IN LISTS links interface_links)
+        if(link MATCHES "^horavelle-(core|windows)")
+          message(FATAL_ERROR "${target} in ${dir} links ${link}: the platform layers must not depend on the core or the shell")
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
 endfunction()

@@ -2,7 +2,7 @@
 
 #include "gpu_internal.hpp"
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 
 #include <SDL.h>
 #include <fmt/format.h>
@@ -12,7 +12,7 @@
 namespace horavelle_platform::gpu {
 
 namespace {
-constexpr horavelle_core::log::Target logger{"horavelle_platform::gpu"};
+constexpr horavelle_platform::log::Target logger{"horavelle_platform::gpu"};
 
 void GLAPIENTRY on_gl_message(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
                               const void*) {

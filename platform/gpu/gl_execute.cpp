@@ -2,7 +2,7 @@
 
 #include "gpu_internal.hpp"
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 
 #include <fmt/format.h>
 
@@ -17,7 +17,7 @@ namespace horavelle_platform::gpu::detail {
 
 namespace {
 
-constexpr horavelle_core::log::Target logger{"horavelle_platform::gpu"};
+constexpr horavelle_platform::log::Target logger{"horavelle_platform::gpu"};
 constexpr std::uint32_t max_vertex_slots = 8;
 constexpr std::uint32_t max_groups = 4;
 constexpr GLuint max_attributes = 16;

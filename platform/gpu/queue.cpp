@@ -2,7 +2,7 @@
 
 #include "gpu_internal.hpp"
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 
 #include <fmt/format.h>
 
@@ -14,7 +14,7 @@ namespace horavelle_platform::gpu {
 using namespace detail;
 
 namespace {
-constexpr horavelle_core::log::Target logger{"horavelle_platform::gpu"};
+constexpr horavelle_platform::log::Target logger{"horavelle_platform::gpu"};
 }
 
 std::expected<void, std::string> Queue::write_buffer(const Buffer& buffer, std::uint64_t offset,

@@ -2,7 +2,7 @@
 #include "horavelle_platform/registry.hpp"
 #include "reg_file.hpp"
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 
 #include <fmt/format.h>
 
@@ -18,7 +18,7 @@ namespace horavelle_platform::registry {
 
 namespace {
 
-constexpr horavelle_core::log::Target logger{"horavelle_platform::registry"};
+constexpr horavelle_platform::log::Target logger{"horavelle_platform::registry"};
 
 // The key that the settings folder stands for, below HKEY_CURRENT_USER.
 constexpr std::string_view settings_root[] = {"Software", "Horavelle"};

@@ -1,7 +1,7 @@
 #include "horavelle_platform/window.hpp"
 
 #include "event_translation.hpp"
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "loop_shared.hpp"
 #include "sdl_window.hpp"
 #include "third_party_allocations.hpp"
@@ -19,7 +19,7 @@
 namespace horavelle_platform::window {
 namespace {
 
-constexpr horavelle_core::log::Target logger{"horavelle_platform::window"};
+constexpr horavelle_platform::log::Target logger{"horavelle_platform::window"};
 
 // The loop as the handler's callbacks see it.
 class Active final : public ActiveEventLoop {

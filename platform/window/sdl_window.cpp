@@ -1,6 +1,6 @@
 #include "sdl_window.hpp"
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "third_party_allocations.hpp"
 #include "x11_errors.hpp"
 
@@ -14,7 +14,7 @@
 namespace horavelle_platform::window {
 namespace {
 
-constexpr horavelle_core::log::Target logger{"horavelle_platform::window"};
+constexpr horavelle_platform::log::Target logger{"horavelle_platform::window"};
 
 constexpr int default_width = 800;
 constexpr int default_height = 600;

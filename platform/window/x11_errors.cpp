@@ -1,6 +1,6 @@
 #include "x11_errors.hpp"
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 
 #include <X11/Xlib.h>
 
@@ -10,7 +10,7 @@ int handle_x_error(_XDisplay* display, void* event);
 
 namespace {
 
-constexpr horavelle_core::log::Target logger{"horavelle_platform::window"};
+constexpr horavelle_platform::log::Target logger{"horavelle_platform::window"};
 
 // The innermost trap; traps live on the thread that runs the event loop.
 XErrorTrap* active_trap = nullptr;
@@ -33,7 +33,7 @@ int handle_x_error(_XDisplay* display, void* event) {
             return 0;
         }
     }
-    if (logger.enabled(horavelle_core::log::Level::Debug)) {
+    if (logger.enabled(horavelle_platform::log::Level::Debug)) {
         logger.debug("X error ignored: {} (request {}.{}, resource {:#x})", describe(display, error->error_code),
                      error->request_code, error->minor_code, error->resourceid);
     }

@@ -1,6 +1,6 @@
 #include "horavelle_core/app.hpp"
-#include "horavelle_core/fatal.hpp"
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/fatal.hpp"
+#include "horavelle_platform/log.hpp"
 
 #include <horavelle_platform/gpu.hpp>
 
@@ -8,7 +8,7 @@ namespace horavelle_core::app {
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::app"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::app"};
 
 std::expected<view::ClockView, renderer::FaceError> system_view(const view::FaceDescription& description,
                                                                 renderer::SharedClockWindow window,
@@ -55,7 +55,7 @@ void App::resumed(hw::ActiveEventLoop& loop) {
     // The GL attributes choose the window's visual, so they come first.
     horavelle_platform::gpu::prepare_sdl_gl_window();
     auto created = loop.create_window(attributes);
-    if (!created) fatal("Failed to create window: " + created.error());
+    if (!created) horavelle_platform::fatal("Failed to create window: " + created.error());
     std::shared_ptr<hw::Window> window = std::move(*created);
     if (fullscreen) window->set_borderless_fullscreen();
     timer.lap("window creation");

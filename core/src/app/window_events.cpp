@@ -1,5 +1,5 @@
 #include "horavelle_core/app.hpp"
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@ namespace horavelle_core::app {
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::app"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::app"};
 
 // How far the cursor may drift from where it was first seen before it counts
 // as the user moving the mouse, in physical pixels.

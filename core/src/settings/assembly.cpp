@@ -1,13 +1,13 @@
 // Assembling one settings map from saved values, command-line overrides and defaults.
 #include "horavelle_core/settings.hpp"
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/settings/system.hpp"
 
 namespace horavelle_core::settings {
 
 namespace {
-constexpr log::Target logger{"horavelle_core::settings"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::settings"};
 }
 
 SettingsMap parse_setting_overrides(std::span<const std::string> arguments, OptionTable table) {

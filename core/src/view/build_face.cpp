@@ -1,4 +1,4 @@
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/view/build_face.hpp"
 #include "horavelle_core/view/face_file.hpp"
 
@@ -7,7 +7,7 @@ namespace horavelle_core::view {
 namespace {
 
 // Loading a face file belongs to the SVG clock renderer's construction.
-constexpr log::Target renderer_logger{"horavelle_core::renderer::svg::renderer"};
+constexpr horavelle_platform::log::Target renderer_logger{"horavelle_core::renderer::svg::renderer"};
 
 using renderer::FaceError;
 using renderer::svg::renderer::SvgClockRenderer;

@@ -1,4 +1,4 @@
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/timing.hpp"
 #include "horavelle_core/view.hpp"
 #include "horavelle_core/view/build_face.hpp"
@@ -10,7 +10,7 @@ namespace horavelle_core::view {
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::view"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::view"};
 
 constexpr std::array<std::string_view, 2> no_gpu_lines{
     "No graphics card is available through Vulkan, Metal or Direct3D 12.",

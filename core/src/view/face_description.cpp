@@ -1,10 +1,10 @@
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/view/face_description.hpp"
 
 namespace horavelle_core::view {
 
 namespace {
-constexpr log::Target logger{"horavelle_core::view"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::view"};
 }  // namespace
 
 FaceDescription FaceDescription::from_svg(std::string svg_text) {

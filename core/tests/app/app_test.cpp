@@ -11,7 +11,7 @@ namespace {
 using namespace horavelle_runtime_test;
 using horavelle_core::app::App;
 using horavelle_core::app::PreviewTarget;
-using horavelle_core::log::Level;
+using horavelle_platform::log::Level;
 using horavelle_core::view::ClockView;
 using horavelle_core::view::FaceDescription;
 using horavelle_core::view::PendingFace;

@@ -72,7 +72,7 @@ inline std::expected<parser::FaceMetadata, std::string> parse_with_markers(std::
 inline std::vector<std::string> parser_warnings(const LogCapture& capture) {
     std::vector<std::string> out;
     for (const auto& message : capture.messages()) {
-        if (message.target == "horavelle_core::metadata::parser" && message.level == horavelle_core::log::Level::Warn) {
+        if (message.target == "horavelle_core::metadata::parser" && message.level == horavelle_platform::log::Level::Warn) {
             out.push_back(message.message);
         }
     }

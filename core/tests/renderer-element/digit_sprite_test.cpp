@@ -102,7 +102,7 @@ TEST(SpriteRenderer, RasterisesEveryPictureOnceAndLogsIt) {
     std::vector<std::string> sprite_lines;
     for (const auto& m : log.messages()) {
         if (m.target != "horavelle_core::renderer::svg::element::sprite") continue;
-        EXPECT_EQ(m.level, horavelle_core::log::Level::Debug);
+        EXPECT_EQ(m.level, horavelle_platform::log::Level::Debug);
         sprite_lines.push_back(m.message);
     }
     EXPECT_EQ(sprite_lines,

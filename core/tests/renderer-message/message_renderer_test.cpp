@@ -134,7 +134,7 @@ TEST(MessageRenderer, ARefusedSizeKeepsTheOldPicture) {
     EXPECT_EQ(renderer->pixels().size(), 300u * 200u);
     const auto logged = own_messages(capture);
     ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0].level, horavelle_core::log::Level::Warn);
+    EXPECT_EQ(logged[0].level, horavelle_platform::log::Level::Warn);
     EXPECT_EQ(logged[0].message,
               "Could not resize the message surface: Surface size 4294967295x10 out of range for backend.");
 }

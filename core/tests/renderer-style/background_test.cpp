@@ -68,7 +68,7 @@ TEST(BackgroundSvg, TextThatCannotBeCutStaysWholeWithAWarning) {
     EXPECT_EQ(background_svg(broken, std::vector{hand("hand", "pivot")}, {}), broken);
     const auto messages = capture.messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].level, log::Level::Warn);
+    EXPECT_EQ(messages[0].level, horavelle_platform::log::Level::Warn);
     EXPECT_EQ(messages[0].target, "horavelle_core::renderer::svg::renderer");
     EXPECT_TRUE(messages[0].message.starts_with("Clock elements stay in the background: Failed to parse SVG: "))
         << messages[0].message;

@@ -51,7 +51,7 @@ TEST(ParseSettingOverrides, WalksEveryArgument) {
         EXPECT_EQ(capture.texts(), c.warnings);
         for (const auto& m : capture.messages()) {
             EXPECT_EQ(m.target, "horavelle_core::settings");
-            EXPECT_EQ(m.level, horavelle_core::log::Level::Warn);
+            EXPECT_EQ(m.level, horavelle_platform::log::Level::Warn);
         }
     }
 }
@@ -126,7 +126,7 @@ TEST(SystemTimeFormat, ClassifiesTheLocaleFormat) {
         ASSERT_EQ(capture.messages().size(), 1u);
         EXPECT_EQ(capture.messages()[0].message, line);
         EXPECT_EQ(capture.messages()[0].target, "horavelle_core::settings::system");
-        EXPECT_EQ(capture.messages()[0].level, horavelle_core::log::Level::Info);
+        EXPECT_EQ(capture.messages()[0].level, horavelle_platform::log::Level::Info);
     }
 }
 

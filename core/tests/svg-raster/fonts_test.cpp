@@ -20,7 +20,7 @@ const std::string WITHOUT_TEXT = svg(R"~(width="100" height="40")~", R"~(<rect w
 long font_log_lines(const horavelle_test::LogCapture& capture) {
     const auto messages = capture.messages();
     return std::count_if(messages.begin(), messages.end(), [](const horavelle_test::LoggedMessage& m) {
-        return m.target == "horavelle_core::svg::raster" && m.level == horavelle_core::log::Level::Debug &&
+        return m.target == "horavelle_core::svg::raster" && m.level == horavelle_platform::log::Level::Debug &&
                m.message.starts_with("Loaded system fonts: ") && m.message.ends_with(" faces") &&
                m.message != "Loaded system fonts: 0 faces";
     });

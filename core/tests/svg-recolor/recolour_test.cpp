@@ -134,7 +134,7 @@ TEST(RecolourSvg, GradientsAreFollowedThroughHrefChains) {
                            }));
     for (const auto& m : cap.messages()) {
         EXPECT_EQ(m.target, "horavelle_core::svg::recolor");
-        EXPECT_EQ(m.level, horavelle_core::log::Level::Warn);
+        EXPECT_EQ(m.level, horavelle_platform::log::Level::Warn);
     }
 }
 

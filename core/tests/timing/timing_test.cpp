@@ -49,14 +49,14 @@ struct FakeClock {
     void advance(nanoseconds d) const { *now += d; }
 };
 
-class InfoOnly final : public horavelle_core::log::Sink {
+class InfoOnly final : public horavelle_platform::log::Sink {
 public:
     explicit InfoOnly(bool* on, std::vector<std::string>* lines) : on_(on), lines_(lines) {}
-    horavelle_core::log::Level max_level() const override { return horavelle_core::log::Level::Trace; }
-    bool enabled(horavelle_core::log::Level level, std::string_view) const override {
-        return *on_ || level == horavelle_core::log::Level::Error;
+    horavelle_platform::log::Level max_level() const override { return horavelle_platform::log::Level::Trace; }
+    bool enabled(horavelle_platform::log::Level level, std::string_view) const override {
+        return *on_ || level == horavelle_platform::log::Level::Error;
     }
-    void write(horavelle_core::log::Level, std::string_view, std::string_view message) override {
+    void write(horavelle_platform::log::Level, std::string_view, std::string_view message) override {
         lines_->emplace_back(message);
     }
 
@@ -85,14 +85,14 @@ TEST(StageTimer, LapsMeasureFromTheLastLapAndTotalFromTheStart) {
     EXPECT_EQ(capture.texts(), expected);
     for (const auto& m : capture.messages()) {
         EXPECT_EQ(m.target, "horavelle_core::timing");
-        EXPECT_EQ(m.level, horavelle_core::log::Level::Info);
+        EXPECT_EQ(m.level, horavelle_platform::log::Level::Info);
     }
 }
 
 TEST(StageTimer, DisabledInfoWritesNothingButStillMovesTheLap) {
     bool info_on = false;
     std::vector<std::string> lines;
-    horavelle_core::log::install(std::make_unique<InfoOnly>(&info_on, &lines));
+    horavelle_platform::log::install(std::make_unique<InfoOnly>(&info_on, &lines));
     FakeClock clock;
     StageTimer timer("Startup", clock.reader());
     clock.advance(5ms);
@@ -105,7 +105,7 @@ TEST(StageTimer, DisabledInfoWritesNothingButStillMovesTheLap) {
     timer.total();
     const std::vector<std::string> expected{"Startup: pipeline creation took 1.5ms", "Startup: total 6.5ms"};
     EXPECT_EQ(lines, expected);
-    horavelle_core::log::install(nullptr);
+    horavelle_platform::log::install(nullptr);
 }
 
 TEST(StageTimer, RealClockNeverGoesBackwards) {

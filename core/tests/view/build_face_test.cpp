@@ -114,7 +114,7 @@ TEST(BuildFace, TheViewShowsTheMessageWhenTheAdapterIsMissing) {
     EXPECT_EQ(face->renders.size(), 1u);
     bool logged = false;
     for (const auto& m : capture.messages()) {
-        logged |= m.level == horavelle_core::log::Level::Error &&
+        logged |= m.level == horavelle_platform::log::Level::Error &&
                   m.message.starts_with("No GPU, showing a message instead of the clock: Failed to find adapter: ");
     }
     EXPECT_TRUE(logged);

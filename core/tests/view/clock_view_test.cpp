@@ -14,7 +14,7 @@ using horavelle_core::view::NativeFactory;
 using horavelle_core::view::next_redraw_deadline;
 using horavelle_core::view::PendingFace;
 using horavelle_core::view::ViewOptions;
-using horavelle_core::log::Level;
+using horavelle_platform::log::Level;
 
 std::vector<std::string> texts_of(const horavelle_test::LogCapture& capture, Level level) {
     std::vector<std::string> out;

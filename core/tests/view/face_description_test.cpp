@@ -66,7 +66,7 @@ TEST(DetectFaceFormat, DescribesTheFileAndLogsItsFormat) {
     EXPECT_EQ(std::get<FilePath>(description->source).path, "Faces/Bead.LOTTIE");
     ASSERT_EQ(capture.messages().size(), 1u);
     EXPECT_EQ(capture.messages()[0].target, "horavelle_core::view");
-    EXPECT_EQ(capture.messages()[0].level, horavelle_core::log::Level::Info);
+    EXPECT_EQ(capture.messages()[0].level, horavelle_platform::log::Level::Info);
     EXPECT_EQ(capture.texts()[0], "Detected format: Lottie JSON Animation");
 
     capture.clear();

@@ -148,7 +148,7 @@ TEST(RegistryKey, UnreadableFileIsMovedAsideNeverOverwritten) {
     EXPECT_EQ(created->second, REG_CREATED_NEW_KEY);
     EXPECT_EQ(read_text(fs::path(file) += ".bad"), "this is not a registry file\n");
     ASSERT_EQ(capture.messages().size(), 1u);
-    EXPECT_EQ(capture.messages()[0].level, horavelle_core::log::Level::Warn);
+    EXPECT_EQ(capture.messages()[0].level, horavelle_platform::log::Level::Warn);
     EXPECT_TRUE(capture.texts()[0].starts_with("Settings file ")) << capture.texts()[0];
     EXPECT_TRUE(created->first.set_dword_value("size", 60));
 }

@@ -1,13 +1,13 @@
 #include "config_dialog/settings_mode.hpp"
 
 #include "config_dialog/show_settings_dialog.hpp"
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "settings_store/settings_store.hpp"
 
 namespace horavelle_windows::config_dialog {
 
 namespace {
-constexpr horavelle_core::log::Target logger{"horavelle_windows::config_dialog"};
+constexpr horavelle_platform::log::Target logger{"horavelle_windows::config_dialog"};
 }  // namespace
 
 int run_settings_dialog_mode(const DialogFace& face, const horavelle_platform::registry::RegistryKey& root,

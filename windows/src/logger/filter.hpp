@@ -3,7 +3,7 @@
 // regular expression over the message text, read from one text such as
 // "warn,horavelle_core::timing=info/took".
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "logger/text_pattern.hpp"
 
 #include <optional>
@@ -13,7 +13,7 @@
 
 namespace horavelle_windows::logger {
 
-using horavelle_core::log::Level;
+using horavelle_platform::log::Level;
 
 // One directive: every target that begins with `prefix` (an empty prefix
 // covers every target) lets messages up to `level` through.

@@ -6,7 +6,7 @@ namespace horavelle_windows::logger {
 
 namespace {
 
-using horavelle_core::log::Level;
+using horavelle_platform::log::Level;
 namespace chrono = std::chrono;
 
 constexpr std::string_view reset = "\x1b[0m";
@@ -53,7 +53,7 @@ std::string format_line(chrono::system_clock::time_point time, Level level, std:
     append_bracket(out, '[', colour);
     out += format_timestamp(time);
     out += ' ';
-    std::string_view name = horavelle_core::log::level_name(level);
+    std::string_view name = horavelle_platform::log::level_name(level);
     if (colour) {
         out += level_colour(level);
         out += name;

@@ -28,7 +28,7 @@ std::unique_ptr<LogSink> build_logger(const Environment& env, std::unique_ptr<Ou
 }
 
 void install_from_environment() {
-    horavelle_core::log::install(build_logger(process_environment(), standard_error()));
+    horavelle_platform::log::install(build_logger(process_environment(), standard_error()));
 }
 
 }  // namespace horavelle_windows::logger

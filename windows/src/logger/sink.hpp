@@ -1,7 +1,7 @@
 #pragma once
 // The process's log sink: filters, formats and writes whole lines from any thread.
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "logger/filter.hpp"
 #include "logger/output.hpp"
 
@@ -12,7 +12,7 @@
 
 namespace horavelle_windows::logger {
 
-class LogSink final : public horavelle_core::log::Sink {
+class LogSink final : public horavelle_platform::log::Sink {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 

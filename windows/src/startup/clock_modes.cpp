@@ -2,7 +2,7 @@
 
 #include "builtin_face/builtin_face.hpp"
 #include "horavelle_core/app.hpp"
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_platform/window.hpp"
 #include "startup/face_failure_watch.hpp"
 #include "startup/preview_target.hpp"
@@ -15,7 +15,7 @@ namespace horavelle_windows::startup {
 
 namespace {
 
-constexpr horavelle_core::log::Target logger{"horavelle_windows"};
+constexpr horavelle_platform::log::Target logger{"horavelle_windows"};
 
 namespace hw = horavelle_platform::window;
 using horavelle_core::app::App;

@@ -1,13 +1,13 @@
 #include "startup/preview_target.hpp"
 
 #include "command_line/preview_handle.hpp"
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_platform/window_x11.hpp"
 
 namespace horavelle_windows::startup {
 
 namespace {
-constexpr horavelle_core::log::Target logger{"horavelle_windows"};
+constexpr horavelle_platform::log::Target logger{"horavelle_windows"};
 }  // namespace
 
 std::optional<horavelle_core::app::PreviewTarget> preview_target(std::string_view argument,

@@ -8,7 +8,7 @@
 
 namespace {
 
-using horavelle_core::log::Level;
+using horavelle_platform::log::Level;
 using horavelle_windows::logger::parse_filter;
 using horavelle_windows::logger::parse_level;
 using horavelle_windows::logger::TextPattern;
@@ -76,7 +76,7 @@ TEST(LoggerFilter, DirectivesDecidePerTargetAndLevel) {
     for (const auto& c : cases) {
         auto parsed = parse_filter(c.spec);
         EXPECT_EQ(parsed.filter.enabled(c.level, c.target), c.written)
-            << "spec '" << c.spec << "' target " << c.target << " level " << horavelle_core::log::level_name(c.level);
+            << "spec '" << c.spec << "' target " << c.target << " level " << horavelle_platform::log::level_name(c.level);
     }
 }
 

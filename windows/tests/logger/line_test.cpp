@@ -5,7 +5,7 @@
 namespace {
 
 using namespace std::chrono;
-using horavelle_core::log::Level;
+using horavelle_platform::log::Level;
 using horavelle_windows::logger::format_line;
 using horavelle_windows::logger::format_timestamp;
 

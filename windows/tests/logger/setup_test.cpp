@@ -13,7 +13,7 @@
 
 namespace {
 
-using horavelle_core::log::Level;
+using horavelle_platform::log::Level;
 using horavelle_test::StringOutput;
 using horavelle_windows::logger::build_logger;
 using horavelle_windows::logger::Environment;

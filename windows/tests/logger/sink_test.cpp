@@ -16,7 +16,7 @@
 namespace {
 
 using namespace std::chrono;
-using horavelle_core::log::Level;
+using horavelle_platform::log::Level;
 using horavelle_test::StringOutput;
 using horavelle_windows::logger::FdOutput;
 using horavelle_windows::logger::LogSink;
@@ -49,17 +49,17 @@ protected:
     std::shared_ptr<StringOutput::Text> install(const char* spec) {
         auto output = std::make_unique<StringOutput>();
         auto text = output->text();
-        horavelle_core::log::install(std::make_unique<LogSink>(parse_filter(spec).filter, false, std::move(output),
+        horavelle_platform::log::install(std::make_unique<LogSink>(parse_filter(spec).filter, false, std::move(output),
                                                                [] { return fixed_time; }));
         return text;
     }
-    void TearDown() override { horavelle_core::log::install(nullptr); }
+    void TearDown() override { horavelle_platform::log::install(nullptr); }
 };
 
 TEST_F(LoggerInstalled, DisabledMessagesAreNeverFormatted) {
     auto text = install("horavelle_test::a=info");
-    constexpr horavelle_core::log::Target a{"horavelle_test::a"};
-    constexpr horavelle_core::log::Target b{"horavelle_test::b"};
+    constexpr horavelle_platform::log::Target a{"horavelle_test::a"};
+    constexpr horavelle_platform::log::Target b{"horavelle_test::b"};
     int calls = 0;
 
     a.debug("{}", Counted{&calls});
@@ -77,7 +77,7 @@ TEST_F(LoggerInstalled, DisabledMessagesAreNeverFormatted) {
 
 TEST_F(LoggerInstalled, ExpressionFilterDropsUnmatchedMessages) {
     auto text = install("info/took");
-    constexpr horavelle_core::log::Target timing{"horavelle_core::timing"};
+    constexpr horavelle_platform::log::Target timing{"horavelle_core::timing"};
     timing.info("Resume: window creation took {}", "12ms");
     timing.info("Resume: total {}", "29ms");
     EXPECT_EQ(text->get(), "[2025-12-14T21:08:01.123Z INFO  horavelle_core::timing] Resume: window creation took 12ms\n");

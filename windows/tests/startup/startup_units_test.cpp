@@ -104,7 +104,7 @@ TEST(PreviewTarget, ReadsTheHandleAndTheParentsSizeOrLogsTheArgumentAsTyped) {
         } else {
             bool logged = false;
             for (const auto& m : capture.messages()) {
-                logged |= m.level == horavelle_core::log::Level::Error && m.target == "horavelle_windows" &&
+                logged |= m.level == horavelle_platform::log::Level::Error && m.target == "horavelle_windows" &&
                           m.message == "Invalid preview window handle: " + c.argument;
             }
             EXPECT_TRUE(logged);

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/metadata/parser.hpp"
 #include "metadata/parser/attribute_readers.hpp"
 #include "metadata/parser/digital_clock.hpp"
@@ -17,7 +17,7 @@ using formula::FormulaValue;
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::metadata::parser"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::metadata::parser"};
 
 constexpr std::string_view old_format_reason =
     "the old format: the action is now the tag, such as <rotate id=\"...\" value=\"...\"/>, see "
@@ -85,7 +85,7 @@ std::expected<FaceRule, std::string> read_rule(const xml::Node& child, const set
 }
 
 void warn_ignored(const xml::Node& child, std::string_view reason) {
-    if (!logger.enabled(log::Level::Warn)) return;
+    if (!logger.enabled(horavelle_platform::log::Level::Warn)) return;
     logger.warn("<{}{}> ignored: {}", child.local_name, id_part(child), reason);
 }
 

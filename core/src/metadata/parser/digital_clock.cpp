@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/metadata/parser.hpp"
 #include "metadata/parser/attribute_readers.hpp"
 #include "metadata/parser/clock_children.hpp"
@@ -17,7 +17,7 @@ namespace xml = horavelle_platform::xml;
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::metadata::parser"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::metadata::parser"};
 constexpr std::string_view clock_tag = "digital-clock";
 
 enum class HourText { None, Tens, Units };
@@ -126,7 +126,7 @@ void read_digital_clock(const xml::Document& document, xml::NodeId id, const set
     const xml::Node& clock = document.node(id);
     const auto settings = read_clock_settings(clock, options);
     if (!settings) {
-        if (logger.enabled(log::Level::Warn))
+        if (logger.enabled(horavelle_platform::log::Level::Warn))
             logger.warn("<{}{}> ignored: {}", clock_tag, id_part(clock), settings.error());
         return;
     }
@@ -134,7 +134,7 @@ void read_digital_clock(const xml::Document& document, xml::NodeId id, const set
         const xml::Node& part = document.node(child);
         if (!part.is_element()) continue;
         const auto read = read_part(part, *settings, options, out);
-        if (!read && logger.enabled(log::Level::Warn))
+        if (!read && logger.enabled(horavelle_platform::log::Level::Warn))
             logger.warn("<{}><{}{}> ignored: {}", clock_tag, part.local_name, id_part(part), read.error());
     }
 }

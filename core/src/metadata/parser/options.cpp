@@ -1,6 +1,6 @@
 #include "metadata/parser/options.hpp"
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/metadata/parser.hpp"
 #include "metadata/parser/text_forms.hpp"
 
@@ -12,7 +12,7 @@ using settings::OptionValue;
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::metadata::parser"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::metadata::parser"};
 
 // true, false, '#' and a colour, or a whole number; the text is trimmed first.
 std::optional<OptionValue> read_declared_value(std::string_view written) {
@@ -41,7 +41,7 @@ std::optional<DeclaredOption> parse_option(const xml::Node& element) {
     }
     auto value = read_declared_value(*written);
     if (!value) {
-        if (logger.enabled(log::Level::Warn)) {
+        if (logger.enabled(horavelle_platform::log::Level::Warn)) {
             logger.warn("Option {} ignored: its value {} must be true, false, #rrggbb or a whole number", *name,
                         quoted_literal(*written));
         }
@@ -71,7 +71,7 @@ OptionValue apply_saved_settings(const DeclaredOption& option, const settings::S
     const bool taken = stored->same_kind(option.value) || (stored->kind() == OptionValue::Kind::TimeFormat &&
                                                            option.value.kind() == OptionValue::Kind::Number);
     if (!taken) {
-        if (logger.enabled(log::Level::Warn))
+        if (logger.enabled(horavelle_platform::log::Level::Warn))
             logger.warn("Setting {} = {} ignored: the clock declares it as {}", option.name,
                         settings::debug_string(*stored), settings::debug_string(option.value));
         return option.value;

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/metadata/parser.hpp"
 #include "metadata/parser/text_forms.hpp"
 
@@ -16,7 +16,7 @@ using formula::FormulaValue;
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::metadata::parser"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::metadata::parser"};
 constexpr double smallest_size = 10;
 constexpr double largest_size = 100;
 
@@ -50,7 +50,7 @@ std::optional<formula::ValueExpression> read_size(const xml::Document& document,
             return std::nullopt;
         }
         const double percent = size->second;
-        if (!(percent >= smallest_size && percent <= largest_size) && logger.enabled(log::Level::Warn)) {
+        if (!(percent >= smallest_size && percent <= largest_size) && logger.enabled(horavelle_platform::log::Level::Warn)) {
             logger.warn("Size {}% at midnight is taken as the nearest of {}% and {}%", plain_decimal(percent),
                         plain_decimal(smallest_size), plain_decimal(largest_size));
         }

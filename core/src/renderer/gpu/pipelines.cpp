@@ -2,7 +2,7 @@
 
 #include "horavelle_core/renderer/gpu.hpp"
 
-#include "horavelle_core/fatal.hpp"
+#include "horavelle_platform/fatal.hpp"
 
 #include <fmt/format.h>
 
@@ -14,7 +14,7 @@ namespace {
 // wrong thread or a broken driver gets here.
 template <typename T>
 T expect(std::expected<T, std::string> result) {
-    if (!result) horavelle_core::fatal(fmt::format("GPU pipeline set-up failed: {}", result.error()));
+    if (!result) horavelle_platform::fatal(fmt::format("GPU pipeline set-up failed: {}", result.error()));
     return std::move(*result);
 }
 

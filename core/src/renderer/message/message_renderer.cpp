@@ -1,4 +1,4 @@
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 
 #include <fmt/format.h>
 #include "horavelle_core/renderer/message.hpp"
@@ -11,7 +11,7 @@ namespace horavelle_core::renderer::message {
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::renderer::message"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::renderer::message"};
 
 namespace raster = svg::raster;
 

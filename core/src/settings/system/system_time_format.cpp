@@ -1,6 +1,6 @@
 #include "horavelle_core/settings/system.hpp"
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_platform/locale.hpp"
 
 #include <cstring>
@@ -8,7 +8,7 @@
 namespace horavelle_core::settings::system {
 
 namespace {
-constexpr log::Target logger{"horavelle_core::settings::system"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::settings::system"};
 }
 
 HourFormat hour_format_of(std::string_view format) {

@@ -3,7 +3,7 @@
 #include "internal.hpp"
 #include "fitting.hpp"
 
-#include "horavelle_core/fatal.hpp"
+#include "horavelle_platform/fatal.hpp"
 
 #include <fmt/format.h>
 
@@ -46,7 +46,7 @@ Fit fit(float width, float height, std::uint32_t target_width, std::uint32_t tar
 
 Pixmap new_pixmap(PixelSize size) {
     auto pixmap = Pixmap::create(size.width, size.height);
-    if (!pixmap) fatal(fmt::format("Cannot allocate a pixel map of {} x {}", size.width, size.height));
+    if (!pixmap) horavelle_platform::fatal(fmt::format("Cannot allocate a pixel map of {} x {}", size.width, size.height));
     return std::move(*pixmap);
 }
 
@@ -85,7 +85,7 @@ Pixmap render_tree_to_fit(const SvgTree& tree, std::uint32_t width, std::uint32_
 
 Pixmap render_svg_to_fit(std::string_view svg_text, std::uint32_t width, std::uint32_t height) {
     auto tree = parse_svg_tree(svg_text);
-    if (!tree) fatal(fmt::format("Failed to parse SVG: {}", tree.error()));
+    if (!tree) horavelle_platform::fatal(fmt::format("Failed to parse SVG: {}", tree.error()));
     return render_tree_to_fit(*tree, width, height);
 }
 

@@ -1,7 +1,7 @@
 // The process-wide font database: fontconfig's system fonts, with the generic
 // families mapped to the fonts face drawings are written for.
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/svg/raster.hpp"
 
 #include <fontconfig/fontconfig.h>
@@ -12,7 +12,7 @@ namespace horavelle_core::svg::raster {
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::svg::raster"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::svg::raster"};
 
 // Loaded before the system's own rules, so that fontconfig's metric aliases
 // (Times New Roman to Liberation Serif and so on) then apply to these names.

@@ -1,6 +1,6 @@
 // Recolouring an SVG text by byte-range edits of its colour values.
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/svg/processor.hpp"
 #include "horavelle_core/svg/recolor.hpp"
 
@@ -13,7 +13,7 @@ namespace horavelle_core::svg::recolor {
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::svg::recolor"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::svg::recolor"};
 
 namespace xml = horavelle_platform::xml;
 

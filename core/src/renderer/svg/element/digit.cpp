@@ -2,7 +2,7 @@
 
 #include "horavelle_core/renderer/svg/element_digit.hpp"
 
-#include "horavelle_core/fatal.hpp"
+#include "horavelle_platform/fatal.hpp"
 #include "horavelle_core/svg/processor.hpp"
 #include "renderer/svg/element/whole_value.hpp"
 
@@ -41,7 +41,7 @@ std::expected<gpu::TextureBinding, std::string> DigitRenderer::render_digit_text
         horavelle_core::svg::processor::replace_element_text(face_svg_, element_.id, digit_text(value));
     auto tree = horavelle_core::svg::raster::parse_svg_tree(svg_text);
     // Only the digits of one text node changed in a text that parsed before.
-    if (!tree) fatal("Failed to parse SVG");
+    if (!tree) horavelle_platform::fatal("Failed to parse SVG");
     auto pixmap = horavelle_core::svg::raster::render_group_at_window_scale(*tree, element_.id, box_size_.width,
                                                                             box_size_.height);
     if (!pixmap) return std::unexpected(std::move(pixmap.error()));

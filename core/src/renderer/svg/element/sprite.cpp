@@ -2,7 +2,7 @@
 
 #include "horavelle_core/renderer/svg/element_sprite.hpp"
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "renderer/svg/element/whole_value.hpp"
 
 #include <fmt/format.h>
@@ -12,7 +12,7 @@
 namespace horavelle_core::renderer::svg::element {
 
 namespace {
-constexpr horavelle_core::log::Target logger{"horavelle_core::renderer::svg::element::sprite"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::renderer::svg::element::sprite"};
 }
 
 SpriteRenderer::SpriteRenderer(metadata::parser::ClockElement element, metadata::formula::ValueExpression value_expr)

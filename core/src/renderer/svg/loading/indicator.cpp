@@ -2,13 +2,13 @@
 
 #include "horavelle_core/renderer/svg/loading.hpp"
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/svg/raster.hpp"
 
 namespace horavelle_core::renderer::svg::loading {
 
 namespace {
-constexpr horavelle_core::log::Target logger{"horavelle_core::renderer::svg::loading"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::renderer::svg::loading"};
 constexpr auto frame_interval = std::chrono::nanoseconds(16'000'000);
 constexpr wgpu::Color background{0.008, 0.008, 0.01, 1.0};
 }  // namespace

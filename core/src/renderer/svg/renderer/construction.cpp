@@ -1,10 +1,10 @@
 // Building the renderer of an SVG face for a window: metadata and the first
 // look, the GPU objects, the first loading frame and the preparation worker.
 
-#include "horavelle_core/fatal.hpp"
+#include "horavelle_platform/fatal.hpp"
 
 #include <fmt/format.h>
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/metadata/parser.hpp"
 #include "horavelle_core/renderer/svg/renderer.hpp"
 
@@ -14,7 +14,7 @@ namespace horavelle_core::renderer::svg::renderer {
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::renderer::svg::renderer"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::renderer::svg::renderer"};
 
 // The drawing parser's answer to the metadata parser's marker look-ups.
 std::expected<std::vector<std::optional<metadata::parser::Point>>, std::string> locate_markers(
@@ -65,7 +65,7 @@ std::expected<SvgRendererPreparation, FaceError> SvgClockRenderer::create(std::s
     StyleTracker style(std::move(face_svg), std::move(*parsed));
     auto first = style.update(services.local_time());
     if (!first) return std::unexpected(FaceError::failed(std::move(first.error())));
-    if (!*first) fatal("the first drawing is always made");
+    if (!*first) horavelle_platform::fatal("the first drawing is always made");
     ClockStyle clock_style = std::move(**first);
     timer.lap("metadata parse");
 

@@ -2,7 +2,7 @@
 // the style, then drawing the background and the elements (and the old look
 // fading out over them).
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/renderer/svg/renderer.hpp"
 
 #include <algorithm>
@@ -11,7 +11,7 @@ namespace horavelle_core::renderer::svg::renderer {
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::renderer::svg::renderer"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::renderer::svg::renderer"};
 using namespace std::chrono_literals;
 
 }  // namespace

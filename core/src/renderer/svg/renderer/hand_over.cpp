@@ -1,6 +1,6 @@
 // Polling the preparation worker and turning its answer into the renderer.
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/renderer/svg/renderer.hpp"
 
 namespace horavelle_core::renderer::svg::renderer {

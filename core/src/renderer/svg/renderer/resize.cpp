@@ -2,7 +2,7 @@
 // background at once, new pipelines, every element renderer prepared again,
 // the full-size background from the next frame.
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/renderer/svg/renderer.hpp"
 #include "horavelle_core/timing.hpp"
 
@@ -10,7 +10,7 @@ namespace horavelle_core::renderer::svg::renderer {
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::renderer::svg::renderer"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::renderer::svg::renderer"};
 namespace raster = horavelle_core::svg::raster;
 
 }  // namespace

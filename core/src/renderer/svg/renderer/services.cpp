@@ -1,6 +1,6 @@
 // Threads for the workers and the local time of day.
 
-#include "horavelle_core/fatal.hpp"
+#include "horavelle_platform/fatal.hpp"
 #include "horavelle_core/renderer/svg/renderer.hpp"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ void spawn_detached(std::move_only_function<void()> job) {
         });
         thread.detach();
     } catch (const std::system_error& error) {
-        fatal(std::string("failed to spawn thread: ") + error.what());
+        horavelle_platform::fatal(std::string("failed to spawn thread: ") + error.what());
     }
 }
 

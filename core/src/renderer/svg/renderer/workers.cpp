@@ -1,6 +1,6 @@
 // The bodies of the worker threads, and the making of element renderers they share.
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/renderer/svg/element_badge.hpp"
 #include "horavelle_core/renderer/svg/renderer.hpp"
 #include "horavelle_core/timing.hpp"
@@ -13,7 +13,7 @@ namespace horavelle_core::renderer::svg::renderer {
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::renderer::svg::renderer"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::renderer::svg::renderer"};
 namespace raster = horavelle_core::svg::raster;
 
 std::expected<raster::SvgTree, std::string> parse(std::string_view svg) {

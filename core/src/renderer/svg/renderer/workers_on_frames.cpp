@@ -2,7 +2,7 @@
 // taking their results, and putting a new look in place (with a crossfade
 // when it has a fade and keeps the fitted size).
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/renderer/svg/renderer.hpp"
 #include "horavelle_core/timing.hpp"
 
@@ -12,7 +12,7 @@ namespace horavelle_core::renderer::svg::renderer {
 
 namespace {
 
-constexpr log::Target logger{"horavelle_core::renderer::svg::renderer"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::renderer::svg::renderer"};
 
 std::chrono::nanoseconds saturating_nanoseconds(metadata::parser::FadeDuration fade) {
     constexpr auto max_ms = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 1'000'000);

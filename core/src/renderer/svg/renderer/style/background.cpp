@@ -4,13 +4,13 @@
 
 #include <variant>
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 #include "horavelle_core/svg/processor.hpp"
 
 namespace horavelle_core::renderer::svg::renderer {
 namespace {
 
-constexpr log::Target logger{"horavelle_core::renderer::svg::renderer"};
+constexpr horavelle_platform::log::Target logger{"horavelle_core::renderer::svg::renderer"};
 
 namespace parser = metadata::parser;
 

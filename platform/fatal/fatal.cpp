@@ -1,4 +1,4 @@
-#include "horavelle_core/fatal.hpp"
+#include "horavelle_platform/fatal.hpp"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace horavelle_core {
+namespace horavelle_platform {
 
 void fatal(std::string_view message, std::source_location location) {
     char name[32] = {};
@@ -23,4 +23,4 @@ void fatal(std::string_view message, std::source_location location) {
     std::abort();
 }
 
-}  // namespace horavelle_core
+}  // namespace horavelle_platform

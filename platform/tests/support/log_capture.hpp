@@ -1,7 +1,7 @@
 #pragma once
 // Test helper: installs a sink that keeps every message, for checking what a module logs.
 
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 
 #include <mutex>
 #include <string>
@@ -10,7 +10,7 @@
 namespace horavelle_test {
 
 struct LoggedMessage {
-    horavelle_core::log::Level level;
+    horavelle_platform::log::Level level;
     std::string target;
     std::string message;
 };
@@ -22,9 +22,9 @@ public:
     LogCapture() {
         auto sink = std::make_unique<Sink>();
         sink_ = sink.get();
-        horavelle_core::log::install(std::move(sink));
+        horavelle_platform::log::install(std::move(sink));
     }
-    ~LogCapture() { horavelle_core::log::install(nullptr); }
+    ~LogCapture() { horavelle_platform::log::install(nullptr); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -44,10 +44,10 @@ public:
     }
 
 private:
-    struct Sink final : horavelle_core::log::Sink {
-        horavelle_core::log::Level max_level() const override { return horavelle_core::log::Level::Trace; }
-        bool enabled(horavelle_core::log::Level, std::string_view) const override { return true; }
-        void write(horavelle_core::log::Level level, std::string_view target, std::string_view message) override {
+    struct Sink final : horavelle_platform::log::Sink {
+        horavelle_platform::log::Level max_level() const override { return horavelle_platform::log::Level::Trace; }
+        bool enabled(horavelle_platform::log::Level, std::string_view) const override { return true; }
+        void write(horavelle_platform::log::Level level, std::string_view target, std::string_view message) override {
             std::lock_guard lock(mutex);
             messages.push_back({level, std::string(target), std::string(message)});
         }

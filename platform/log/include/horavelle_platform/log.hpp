@@ -4,7 +4,7 @@
 // A module names its target once and logs through it:
 //
 //     namespace {
-//     constexpr horavelle_core::log::Target logger{"horavelle_core::settings"};
+//     constexpr horavelle_platform::log::Target logger{"horavelle_core::settings"};
 //     }
 //     logger.warn("{} needs {}", argument, description);
 //
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <utility>
 
-namespace horavelle_core::log {
+namespace horavelle_platform::log {
 
 // Lower numbers are more severe; `Off` lets nothing through.
 enum class Level { Off = 0, Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };
@@ -82,4 +82,4 @@ struct Target {
     }
 };
 
-}  // namespace horavelle_core::log
+}  // namespace horavelle_platform::log

@@ -1,10 +1,10 @@
-#include "horavelle_core/log.hpp"
+#include "horavelle_platform/log.hpp"
 
 #include <atomic>
 #include <mutex>
 #include <vector>
 
-namespace horavelle_core::log {
+namespace horavelle_platform::log {
 
 namespace {
 
@@ -61,4 +61,4 @@ void write(Level level, std::string_view target, std::string_view message) {
     }
 }
 
-}  // namespace horavelle_core::log
+}  // namespace horavelle_platform::log

@@ -192,6 +192,10 @@ private:
             return;
         }
         open_text_ = no_node;
+        if (open_.size() > max_element_depth) {
+            fail(fmt::format("the document nests elements more than {} levels below the root", max_element_depth));
+            return;
+        }
         if (!room_for_node()) return;
 
         const auto id = static_cast<NodeId>(doc_.nodes_.size());

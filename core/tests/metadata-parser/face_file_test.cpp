@@ -128,26 +128,46 @@ TEST(MetadataHostileFaces, RefusedDocuments) {
     }
 }
 
-TEST(MetadataHostileFaces, DeepNestingIsReadWithoutRecursion) {
-    constexpr int depth = 100'000;
+// A face whose clock element lies `groups` groups deep, or with `groups` blocks nested in one another.
+std::string nested_face(std::size_t groups, bool blocks) {
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
-    for (int i = 0; i < depth; ++i) svg += "<g>";
-    svg += "<horavelle><text id=\"deep\" value=\"1\"/></horavelle>";
-    for (int i = 0; i < depth; ++i) svg += "</g>";
-    svg += "</svg>";
-    const auto metadata = parse(svg);
-    ASSERT_TRUE(metadata.has_value()) << metadata.error();
-    ASSERT_EQ(metadata->elements.size(), 1u);
-    EXPECT_EQ(metadata->elements[0].id, "deep");
+    const std::string_view open = blocks ? "<horavelle>" : "<g>";
+    const std::string_view close = blocks ? "</horavelle>" : "</g>";
+    for (std::size_t i = 0; i < groups; ++i) svg += open;
+    if (!blocks) svg += "<horavelle><text id=\"deep\" value=\"1\"/></horavelle>";
+    for (std::size_t i = 0; i < groups; ++i) svg += close;
+    return svg + "</svg>";
+}
 
-    // Nested blocks as deep: each is a block of its own and a refused child of its parent.
-    std::string blocks = "<svg>";
-    for (int i = 0; i < depth; ++i) blocks += "<horavelle>";
-    for (int i = 0; i < depth; ++i) blocks += "</horavelle>";
-    blocks += "</svg>";
-    const auto nested = parse(blocks);
-    ASSERT_TRUE(nested.has_value()) << nested.error();
-    EXPECT_TRUE(nested->elements.empty());
+TEST(MetadataHostileFaces, NestingIsReadWithoutRecursionUpToTheLimitAndRefusedQuicklyBeyond) {
+    namespace xml = horavelle_platform::xml;
+    // The clock element, two levels below the innermost group, at the deepest place allowed.
+    const auto deepest = parse(nested_face(xml::max_element_depth - 2, false));
+    ASSERT_TRUE(deepest.has_value()) << deepest.error();
+    ASSERT_EQ(deepest->elements.size(), 1u);
+    EXPECT_EQ(deepest->elements[0].id, "deep");
+    // Nested blocks: each is a block of its own and a refused child of its parent.
+    const auto blocks = parse(nested_face(xml::max_element_depth, true));
+    ASSERT_TRUE(blocks.has_value()) << blocks.error();
+    EXPECT_TRUE(blocks->elements.empty());
+
+    const struct {
+        std::size_t groups;
+        bool blocks;
+    } refused[] = {{xml::max_element_depth - 1, false}, {xml::max_element_depth + 1, true}, {1'000'000, false},
+                   {1'000'000, true}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(fmt::format("{} {}", c.groups, c.blocks ? "blocks" : "groups"));
+        const std::string svg = nested_face(c.groups, c.blocks);
+        const auto start = std::chrono::steady_clock::now();
+        const auto metadata = parse(svg);
+        ASSERT_FALSE(metadata.has_value());
+        EXPECT_TRUE(metadata.error().starts_with(
+            "Failed to parse SVG: the document nests elements more than 256 levels below the root at line 1, "))
+            << metadata.error();
+        // Only the first levels are read, however long the rest of the face is.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    }
 }
 
 TEST(MetadataHostileFaces, DeeplyNestedFormulaIsRefusedNotFollowed) {

@@ -1,4 +1,5 @@
 #include "raster_support.hpp"
+#include "horavelle_platform/xml.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,4 +53,29 @@ TEST(HostileDrawings, SizesAreAlwaysPositiveAndFinite) {
         EXPECT_FLOAT_EQ(tree->width(), 100) << attributes;
         EXPECT_FLOAT_EQ(tree->height(), 10) << attributes;
     }
+}
+
+TEST(HostileDrawings, TheReadersDepthLimitIsWhereTheDrawingLibraryStops) {
+    namespace xml = horavelle_platform::xml;
+    // The red square lies `levels` below the root: plain groups, then the group "deep" and the square.
+    auto drawing = [](std::uint32_t levels) {
+        std::string body;
+        for (std::uint32_t i = 0; i + 2 < levels; ++i) body += "<g>";
+        body += R"~(<g id="deep"><rect width="10" height="10" fill="#ff0000"/></g>)~";
+        for (std::uint32_t i = 0; i + 2 < levels; ++i) body += "</g>";
+        return svg(R"~(width="10" height="10")~", body);
+    };
+
+    // At the limit the library draws it, so no face it can draw is refused.
+    auto tree = raster::parse_svg_tree(drawing(xml::max_element_depth));
+    ASSERT_TRUE(tree) << tree.error();
+    const auto whole = raster::render_tree_to_fit(*tree, 10, 10);
+    EXPECT_EQ(whole.pixel(5, 5)[0], 255);
+    EXPECT_TRUE(raster::render_group_cropped(*tree, "deep", 1.0f));
+
+    // One level deeper the reader refuses it before the library sees the text.
+    const auto deeper = raster::parse_svg_tree(drawing(xml::max_element_depth + 1));
+    ASSERT_FALSE(deeper);
+    EXPECT_TRUE(deeper.error().starts_with("the document nests elements more than 256 levels below the root at "))
+        << deeper.error();
 }

@@ -1,5 +1,6 @@
 #include "horavelle_platform/xml.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -149,20 +150,39 @@ TEST(XmlDocument, OffsetsAreBytesOfTheTextWhateverTheDeclaredEncoding) {
     EXPECT_EQ(doc.node(2).range.in(text), "<b/>");
 }
 
-TEST(XmlDocument, DeepNestingNeedsNoRecursion) {
-    constexpr std::size_t depth = 100'000;
+std::string nested(std::size_t elements) {
     std::string text;
-    for (std::size_t i = 0; i < depth; ++i) text += "<g>";
+    for (std::size_t i = 0; i < elements; ++i) text += "<g>";
     text += "x";
-    for (std::size_t i = 0; i < depth; ++i) text += "</g>";
+    for (std::size_t i = 0; i < elements; ++i) text += "</g>";
+    return text;
+}
+
+TEST(XmlDocument, NestingUpToTheLimitNeedsNoRecursion) {
+    // The root and max_element_depth levels below it.
+    constexpr std::size_t elements = xml::max_element_depth + 1;
+    const std::string text = nested(elements);
     const auto doc = parse_ok(text);
-    ASSERT_EQ(doc.size(), depth + 1);
-    const auto& innermost = doc.node(depth - 1);
-    EXPECT_EQ(innermost.depth, depth - 1);
+    ASSERT_EQ(doc.size(), elements + 1);
+    const auto& innermost = doc.node(elements - 1);
+    EXPECT_EQ(innermost.depth, xml::max_element_depth);
     EXPECT_EQ(innermost.range.in(text), "<g>x</g>");
-    EXPECT_EQ(doc.node(depth).text, "x");
+    EXPECT_EQ(doc.node(elements).text, "x");
     EXPECT_EQ(doc.root().range.size(), text.size());
-    EXPECT_EQ(doc.ancestors(depth).size(), depth);
+    EXPECT_EQ(doc.ancestors(elements).size(), elements);
+}
+
+TEST(XmlDocument, DeeperNestingIsRefusedAtTheFirstTooDeepTag) {
+    // The tag that goes one level too deep starts after max_element_depth + 1 tags of three characters.
+    const std::string expected = fmt::format("the document nests elements more than 256 levels below the root at "
+                                             "line 1, column {}",
+                                             (xml::max_element_depth + 1) * 3 + 1);
+    for (const std::size_t elements : {std::size_t{xml::max_element_depth} + 2, std::size_t{1'000'000}}) {
+        SCOPED_TRACE(elements);
+        const auto doc = xml::parse(nested(elements));
+        ASSERT_FALSE(doc.has_value());
+        EXPECT_EQ(doc.error(), expected);
+    }
 }
 
 std::string entity_chain(std::size_t length) {

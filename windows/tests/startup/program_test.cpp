@@ -63,6 +63,14 @@ TEST_F(EndsByItself, AFaceFileWithARefusedExtensionIsAStartupError) {
 
 TEST_F(EndsByItself, AFaceThatCannotBeBuiltEndsWithStatusOne) {
     std::ofstream(folder() / "empty.svg").close();
+    {
+        // Nested far deeper than any drawing may be: refused by the first reading, not by the drawing library.
+        std::ofstream deep(folder() / "deep.svg");
+        deep << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)";
+        for (int i = 0; i < 100'000; ++i) deep << "<g>";
+        for (int i = 0; i < 100'000; ++i) deep << "</g>";
+        deep << "</svg>";
+    }
     const struct {
         std::string argument;
         std::string message;
@@ -70,6 +78,9 @@ TEST_F(EndsByItself, AFaceThatCannotBeBuiltEndsWithStatusOne) {
         {(folder() / "missing.svg").string(), "Renderer creation failed: Failed to load SVG: "},
         {(folder() / "movie.swf").string(), "Renderer creation failed: SWF support requires the `swf` feature\n"},
         {(folder() / "empty.svg").string(), "Renderer creation failed: "},
+        {(folder() / "deep.svg").string(),
+         "Renderer creation failed: Failed to parse SVG: the document nests elements more than 256 levels below the "
+         "root at line 1, column "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);

@@ -15,8 +15,9 @@
 // keep or copy that text.
 //
 // Untrusted input is safe to parse: entity-expansion bombs are refused, no
-// external entity or external DTD is ever read, and nothing recurses per
-// nesting level (a document nested 100,000 deep parses).
+// external entity or external DTD is ever read, nothing recurses per nesting
+// level, and a document nested deeper than max_element_depth is refused at
+// its first too-deep start tag.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,12 @@ namespace horavelle_platform::xml {
 
 inline constexpr std::string_view xlink_namespace = "http://www.w3.org/1999/xlink";
 inline constexpr std::string_view svg_namespace = "http://www.w3.org/2000/svg";
+
+// The deepest an element may lie below the root element (the root itself is at
+// depth 0). librsvg refuses any drawing nested deeper, so every reading of a
+// face refuses it here first, with one message and before any step spends time
+// or memory on a face that can never be drawn.
+inline constexpr std::uint32_t max_element_depth = 256;
 
 // Half-open byte range [start, end) into the parsed text.
 struct ByteRange {

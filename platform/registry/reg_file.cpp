@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace horavelle_platform::registry {
@@ -160,9 +161,16 @@ bool RegFile::erase(std::string_view name) {
     return true;
 }
 
+void RegFile::reserve(std::size_t count) {
+    values.reserve(count);
+    index_.reserve(count);
+}
+
 std::expected<RegFile, std::string> parse_reg_file(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     RegFile file;
+    // At most one value a line.
+    file.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     bool seen_header = false;
     // 0 before the key line, 1 inside the file's key, 2 inside a second key.
     int section = 0;

@@ -281,18 +281,13 @@ std::expected<FileIdentity, OsError> replace_file(const std::filesystem::path& s
             auto fallback = make_named_temporary(folder, target);
             if (!fallback) return fail(fallback.error());
             temporary = std::move(fallback);
+            if (exists) ::fchmod(temporary->fd.get(), existing.st_mode & 07777);
             if (auto again = write_all(temporary->fd.get(), text); !again || ::fsync(temporary->fd.get()) != 0) {
                 int error = again ? errno : again.error();
                 remove_named();
                 return fail(error);
             }
         }
-    }
-    struct stat info {};
-    if (::fstat(temporary->fd.get(), &info) != 0) {
-        int error = errno;
-        remove_named();
-        return fail(error);
     }
     if (::rename(temporary->named.c_str(), target.c_str()) != 0) {
         int error = errno;
@@ -302,6 +297,7 @@ std::expected<FileIdentity, OsError> replace_file(const std::filesystem::path& s
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir) ::fsync(dir.get());
     // The rename changed the inode's change time; take the identity it has now.
+    struct stat info {};
     if (::fstat(temporary->fd.get(), &info) != 0) return fail(errno);
     return identity_from(info);
 }

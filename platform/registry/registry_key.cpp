@@ -200,7 +200,11 @@ std::expected<std::pair<RegistryKey, std::uint32_t>, OsError> RegistryKey::creat
     if (existing || existing.error().code == ERROR_BADDB) {
         // Never write over a file we could not read whole: keep it, and every copy kept
         // before it, beside the new one. The values that could be read carry over.
-        auto aside = move_aside(key.file_, *target);
+        // A link that leads to something other than a regular file (a device, a FIFO,
+        // a folder) is itself moved aside: what it leads to is never renamed.
+        struct stat info {};
+        const bool odd_target = *target != key.file_ && ::stat(target->c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+        auto aside = move_aside(key.file_, odd_target ? key.file_ : *target);
         if (!aside) return std::unexpected(aside.error());
         if (existing) {
             logger.warn("Settings file {} was not read whole; moved aside to {}", key.file_.string(), aside->string());

@@ -114,6 +114,15 @@ TEST(SettingsStoreFaults, EveryFaultCostsOnlyWhatItTouches) {
              EXPECT_TRUE(fs::is_fifo(home / "Pellax.reg.bad"));
              EXPECT_TRUE(fs::is_regular_file(home / "Pellax.reg"));
          }},
+        {"a link to a device",
+         [](const fs::path& home, const fs::path&) { fs::create_symlink("/dev/null", home / "Pellax.reg"); },
+         std::nullopt, nullptr, nullptr, std::nullopt,
+         [](const fs::path& home, const fs::path&) {
+             // The link is kept aside; what it leads to is never touched.
+             EXPECT_TRUE(fs::is_character_file("/dev/null"));
+             EXPECT_EQ(fs::read_symlink(home / "Pellax.reg.bad"), "/dev/null");
+             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(home / "Pellax.reg")));
+         }},
         {"a link to a good file",
          [&](const fs::path& home, const fs::path& elsewhere) {
              write_text(elsewhere / "real.reg", good);
@@ -214,8 +223,8 @@ TEST(SettingsStoreFaults, EveryFaultCostsOnlyWhatItTouches) {
             EXPECT_TRUE(logged.empty()) << logged.front().message;
         } else {
             EXPECT_FALSE(logged.empty());
-            if (!logged.empty()) EXPECT_EQ(logged.front().level, horavelle_platform::log::Level::Warn);
             if (!logged.empty()) {
+                EXPECT_EQ(logged.front().level, horavelle_platform::log::Level::Warn);
                 EXPECT_NE(logged.front().message.find(c.load_warning), std::string::npos) << logged.front().message;
             }
         }

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -100,6 +101,11 @@ struct FaultCase {
 TEST(SettingsStoreFaults, EveryFaultCostsOnlyWhatItTouches) {
     char pattern[] = "/tmp/horavelle-faults-XXXXXX";
     const fs::path base = ::mkdtemp(pattern);
+    // Removed however the test ends.
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> cleanup(&base, [](const fs::path* p) {
+        std::error_code ignored;
+        fs::remove_all(*p, ignored);
+    });
     ::alarm(120);  // a load that blocks fails the test instead of hanging it
 
     const std::string good = std::string(head) + "\"size\"=dword:0000004b\n\"unrelated\"=\"kept\"\n";
@@ -259,7 +265,6 @@ TEST(SettingsStoreFaults, EveryFaultCostsOnlyWhatItTouches) {
         c.check(home, elsewhere);
     }
     ::alarm(0);
-    fs::remove_all(base);
     if (!not_run.empty()) GTEST_SKIP() << "cannot make a folder unwritable here: " << fmt::format("{}", fmt::join(not_run, "; "));
 }
 

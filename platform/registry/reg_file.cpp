@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace horavelle_platform::registry {
@@ -135,86 +136,125 @@ std::string hex_list(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 const RegistryValue* RegFile::find(std::string_view name) const {
-    for (const auto& [n, v] : values) {
-        if (n == name) return &v;
-    }
-    return nullptr;
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : &values[it->second].second;
 }
 
 void RegFile::set(std::string_view name, RegistryValue value) {
-    for (auto& [n, v] : values) {
-        if (n == name) {
-            v = std::move(value);
-            return;
-        }
+    if (auto it = index_.find(name); it != index_.end()) {
+        values[it->second].second = std::move(value);
+        return;
     }
+    index_.emplace(std::string(name), values.size());
     values.emplace_back(std::string(name), std::move(value));
 }
 
 bool RegFile::erase(std::string_view name) {
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        if (it->first == name) {
-            values.erase(it);
-            return true;
-        }
+    auto it = index_.find(name);
+    if (it == index_.end()) return false;
+    std::size_t position = it->second;
+    index_.erase(it);
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(position));
+    for (auto& [n, p] : index_) {
+        if (p > position) --p;
     }
-    return false;
+    return true;
+}
+
+void RegFile::reserve(std::size_t count) {
+    values.reserve(count);
+    index_.reserve(count);
 }
 
 std::expected<RegFile, std::string> parse_reg_file(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     RegFile file;
+    // At most one value a line.
+    file.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     bool seen_header = false;
-    bool seen_section = false;
+    // 0 before the key line, 1 inside the file's key, 2 inside a second key.
+    int section = 0;
     std::size_t line_number = 0;
-    while (!text.empty()) {
+    auto next_line = [&text] {
         std::size_t newline = text.find('\n');
-        std::string line(trim(text.substr(0, newline)));
+        std::string_view line = trim(text.substr(0, newline));
         text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+        return line;
+    };
+    while (!text.empty()) {
+        std::string line(next_line());
         ++line_number;
-        // Hex data may continue on the next line after a trailing backslash.
-        while (line.ends_with('\\') && line.find("=hex") != std::string::npos && !text.empty()) {
-            line.pop_back();
-            std::size_t next = text.find('\n');
-            line += trim(text.substr(0, next));
-            text = next == std::string_view::npos ? std::string_view{} : text.substr(next + 1);
-            ++line_number;
+        const std::size_t first_line = line_number;
+        // Hex data may continue on the next line after a trailing backslash. Whether the
+        // line holds hex data is decided once, so a long value stays linear to read.
+        if (line.ends_with('\\') && line.find("=hex") != std::string::npos) {
+            while (line.ends_with('\\') && !text.empty()) {
+                line.pop_back();
+                line += next_line();
+                ++line_number;
+            }
         }
-        auto fail = [&](std::string_view why) {
-            return std::unexpected(fmt::format("line {}: {}", line_number, why));
+        auto skip = [&](std::string why) {
+            file.skipped.push_back(SkippedLine{first_line, std::move(why)});
         };
         if (line.empty() || line.starts_with(';')) continue;
         if (!seen_header) {
-            if (line != header) return fail("not a registry export file");
+            if (line != header) return std::unexpected(fmt::format("line {}: not a registry export file", first_line));
             seen_header = true;
             continue;
         }
         if (line.starts_with('[')) {
-            if (!line.ends_with(']') || line.size() < 3) return fail("bad key line");
-            if (seen_section) return fail("more than one key");
-            file.key_path = line.substr(1, line.size() - 2);
-            seen_section = true;
+            if (section != 0) {
+                // A second key's values are not this key's: they are skipped with it.
+                skip("more than one key");
+                section = 2;
+            } else if (!line.ends_with(']') || line.size() < 3) {
+                skip("bad key line");
+            } else {
+                file.key_path = line.substr(1, line.size() - 2);
+                section = 1;
+            }
             continue;
         }
-        if (!seen_section) return fail("value before any key");
+        if (section == 0) {
+            skip("value before any key");
+            continue;
+        }
+        if (section == 2) {
+            skip("value of a second key");
+            continue;
+        }
         std::string name;
         std::string_view rest;
         if (line.starts_with('@')) {
             rest = std::string_view(line).substr(1);
         } else if (line.starts_with('"')) {
             auto quoted = read_quoted(line);
-            if (!quoted) return fail(quoted.error());
+            if (!quoted) {
+                skip(quoted.error());
+                continue;
+            }
             name = quoted->first;
             rest = std::string_view(line).substr(quoted->second);
         } else {
-            return fail("expected a value name");
+            skip("expected a value name");
+            continue;
         }
         rest = trim(rest);
-        if (!rest.starts_with('=')) return fail("expected '='");
+        if (!rest.starts_with('=')) {
+            skip("expected '='");
+            continue;
+        }
         auto value = read_data(rest.substr(1));
-        if (!value) return fail(value.error());
-        if (file.find(name) != nullptr) return fail(fmt::format("value '{}' given twice", name));
-        file.values.emplace_back(std::move(name), std::move(*value));
+        if (!value) {
+            skip(value.error());
+            continue;
+        }
+        if (file.find(name) != nullptr) {
+            skip(fmt::format("value '{}' given twice", name));
+            continue;
+        }
+        file.set(name, std::move(*value));
     }
     if (!seen_header) return std::unexpected(std::string("empty file"));
     return file;

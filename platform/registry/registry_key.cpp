@@ -1,18 +1,17 @@
 // Keys as files under the settings folder; every change is written atomically.
 #include "horavelle_platform/registry.hpp"
 #include "reg_file.hpp"
+#include "settings_file.hpp"
 
 #include "horavelle_platform/log.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace horavelle_platform::registry {
 
@@ -23,24 +22,8 @@ constexpr horavelle_platform::log::Target logger{"horavelle_platform::registry"}
 // The key that the settings folder stands for, below HKEY_CURRENT_USER.
 constexpr std::string_view settings_root[] = {"Software", "Horavelle"};
 
-// A key file larger than this is not a settings file.
-constexpr std::size_t max_file_size = 4 * 1024 * 1024;
-
-OsError from_errno(int error, std::string_view what) {
-    std::uint32_t code = ERROR_IO_DEVICE;
-    switch (error) {
-        case ENOENT: code = ERROR_FILE_NOT_FOUND; break;
-        case ENOTDIR: code = ERROR_PATH_NOT_FOUND; break;
-        case EACCES:
-        case EPERM: code = ERROR_ACCESS_DENIED; break;
-        case EROFS: code = ERROR_WRITE_PROTECT; break;
-        case ENOSPC:
-        case EDQUOT: code = ERROR_DISK_FULL; break;
-        case ENAMETOOLONG: code = ERROR_INVALID_NAME; break;
-        default: break;
-    }
-    return OsError{code, fmt::format("{}: {}", what, std::strerror(error))};
-}
+// Lines skipped in one read that are logged one by one; the rest are counted.
+constexpr std::size_t max_logged_lines = 10;
 
 std::filesystem::path default_settings_folder() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -81,78 +64,37 @@ std::expected<std::vector<std::string>, OsError> subkey_path(const std::vector<s
     return path;
 }
 
-std::expected<std::string, OsError> read_file(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return std::unexpected(from_errno(errno, file.string()));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > max_file_size) {
-        ::close(fd);
-        return std::unexpected(OsError{ERROR_BADDB, fmt::format("{}: not a settings file", file.string())});
+void log_skipped_lines(const std::filesystem::path& file, const RegFile& contents) {
+    for (std::size_t i = 0; i < contents.skipped.size() && i < max_logged_lines; ++i) {
+        logger.warn("Settings file {}: line {} skipped: {}", file.string(), contents.skipped[i].line,
+                    contents.skipped[i].reason);
     }
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            return std::unexpected(from_errno(error, file.string()));
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > max_file_size) {
-            ::close(fd);
-            return std::unexpected(OsError{ERROR_BADDB, fmt::format("{}: not a settings file", file.string())});
-        }
+    if (contents.skipped.size() > max_logged_lines) {
+        logger.warn("Settings file {}: {} more lines skipped", file.string(),
+                    contents.skipped.size() - max_logged_lines);
     }
-    ::close(fd);
-    return text;
 }
 
-std::expected<RegFile, OsError> load(const std::filesystem::path& file) {
-    auto text = read_file(file);
-    if (!text) return std::unexpected(text.error());
-    auto parsed = parse_reg_file(*text);
+// Reads and parses a key file once.
+std::expected<std::pair<RegFile, FileIdentity>, OsError> load(const std::filesystem::path& file) {
+    auto read = read_settings_file(file);
+    if (!read) return std::unexpected(read.error());
+    auto parsed = parse_reg_file(read->text);
     if (!parsed) return std::unexpected(OsError{ERROR_BADDB, fmt::format("{}: {}", file.string(), parsed.error())});
-    return std::move(*parsed);
+    log_skipped_lines(file, *parsed);
+    return std::pair{std::move(*parsed), read->identity};
 }
 
-// Writes the whole file to a temporary file beside it, syncs it and renames it over the old one.
-std::expected<void, OsError> store(const std::filesystem::path& file, const RegFile& contents) {
-    std::string text = write_reg_file(contents);
-    std::filesystem::path temporary = file;
-    temporary += fmt::format(".tmp{}", ::getpid());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return std::unexpected(from_errno(errno, temporary.string()));
-    std::size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return std::unexpected(from_errno(error, temporary.string()));
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        return std::unexpected(from_errno(error, temporary.string()));
-    }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        return std::unexpected(from_errno(error, file.string()));
-    }
-    int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
+OsError not_read_whole(const std::filesystem::path& file, const RegFile& contents) {
+    const SkippedLine& first = contents.skipped.front();
+    return OsError{ERROR_BADDB, fmt::format("{}: line {}: {}", file.string(), first.line, first.reason)};
+}
+
+// Writes the contents over the file the key's path leads to.
+std::expected<FileIdentity, OsError> store(const std::filesystem::path& file, const RegFile& contents) {
+    auto target = link_target(file);
+    if (!target) return std::unexpected(target.error());
+    return replace_file(file, *target, write_reg_file(contents));
 }
 
 std::string key_path_text(const std::vector<std::string>& path) {
@@ -163,8 +105,49 @@ std::string key_path_text(const std::vector<std::string>& path) {
 
 }  // namespace
 
+struct RegistryKey::Contents {
+    std::mutex mutex;
+    // The identity of the file that `file` was read from; none when not read yet or
+    // when the last change failed half-way.
+    std::optional<FileIdentity> identity;
+    RegFile file;
+
+    // Makes `file` the file's current contents, reading it only if it changed.
+    std::expected<void, OsError> refresh(const std::filesystem::path& path) {
+        auto now = identity_of(path);
+        if (!now) {
+            identity.reset();
+            return std::unexpected(from_errno(now.error(), path.string()));
+        }
+        if (identity && *identity == *now) return {};
+        identity.reset();
+        auto loaded = load(path);
+        if (!loaded) return std::unexpected(loaded.error());
+        file = std::move(loaded->first);
+        identity = loaded->second;
+        return {};
+    }
+};
+
+std::expected<void, OsError> RegistryKey::with_contents(
+    const std::function<std::expected<bool, OsError>(RegFile&)>& use) const {
+    std::lock_guard lock(contents_->mutex);
+    if (auto fresh = contents_->refresh(file_); !fresh) return fresh;
+    auto changed = use(contents_->file);
+    if (!changed) return std::unexpected(changed.error());
+    if (!*changed) return {};
+    contents_->file.key_path = key_path_text(path_);
+    auto stored = store(file_, contents_->file);
+    if (!stored) {
+        contents_->identity.reset();
+        return std::unexpected(stored.error());
+    }
+    contents_->identity = *stored;
+    return {};
+}
+
 RegistryKey::RegistryKey(std::filesystem::path folder, std::vector<std::string> path)
-    : folder_(std::move(folder)), path_(std::move(path)) {
+    : folder_(std::move(folder)), path_(std::move(path)), contents_(std::make_shared<Contents>()) {
     if (path_.size() > 2) {
         file_ = folder_;
         for (std::size_t i = 2; i + 1 < path_.size(); ++i) file_ /= path_[i];
@@ -202,43 +185,68 @@ std::expected<std::pair<RegistryKey, std::uint32_t>, OsError> RegistryKey::creat
     std::filesystem::create_directories(key.file_.parent_path(), ec);
     if (ec) return std::unexpected(from_errno(ec.value(), key.file_.parent_path().string()));
 
-    struct stat info {};
-    if (::lstat(key.file_.c_str(), &info) == 0) {
-        auto existing = load(key.file_);
-        if (existing) return std::pair{std::move(key), std::uint32_t{REG_OPENED_EXISTING_KEY}};
-        if (existing.error().code != ERROR_BADDB) return std::unexpected(existing.error());
-        // Never write over a file we cannot read: keep it beside the new one.
-        std::filesystem::path aside = key.file_;
-        aside += ".bad";
-        logger.warn("Settings file {} cannot be read ({}); moved aside to {}", key.file_.string(),
-                    existing.error().detail, aside.string());
-        if (::rename(key.file_.c_str(), aside.c_str()) != 0) {
-            return std::unexpected(from_errno(errno, key.file_.string()));
+    auto target = link_target(key.file_);
+    if (!target) return std::unexpected(target.error());
+    remove_stale_temporaries(*target);
+
+    Contents& contents = *key.contents_;
+    std::lock_guard lock(contents.mutex);
+    auto existing = contents.refresh(key.file_);
+    if (existing && contents.file.whole()) return std::pair{std::move(key), std::uint32_t{REG_OPENED_EXISTING_KEY}};
+    if (!existing && existing.error().code != ERROR_BADDB && existing.error().code != ERROR_FILE_NOT_FOUND) {
+        return std::unexpected(existing.error());
+    }
+    RegFile fresh;
+    if (existing || existing.error().code == ERROR_BADDB) {
+        // Never write over a file we could not read whole: keep it, and every copy kept
+        // before it, beside the new one. The values that could be read carry over.
+        // A link that leads to something other than a regular file (a device, a FIFO,
+        // a folder) is itself moved aside: what it leads to is never renamed.
+        struct stat info {};
+        const bool odd_target = *target != key.file_ && ::stat(target->c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+        auto aside = move_aside(key.file_, odd_target ? key.file_ : *target);
+        if (!aside) return std::unexpected(aside.error());
+        if (existing) {
+            logger.warn("Settings file {} was not read whole; moved aside to {}", key.file_.string(), aside->string());
+            fresh = std::move(contents.file);
+        } else {
+            logger.warn("Settings file {} cannot be read ({}); moved aside to {}", key.file_.string(),
+                        existing.error().detail, aside->string());
         }
     }
-    RegFile empty{key_path_text(key.path_), {}};
-    if (auto stored = store(key.file_, empty); !stored) return std::unexpected(stored.error());
-    return std::pair{std::move(key), std::uint32_t{REG_CREATED_NEW_KEY}};
+    const bool carried = !fresh.values.empty();
+    fresh.skipped.clear();
+    fresh.key_path = key_path_text(key.path_);
+    contents.identity.reset();
+    auto stored = store(key.file_, fresh);
+    if (!stored) return std::unexpected(stored.error());
+    contents.file = std::move(fresh);
+    contents.identity = *stored;
+    return std::pair{std::move(key), std::uint32_t{carried ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY}};
 }
 
 std::expected<RegistryValue, OsError> RegistryKey::query_value(std::string_view name) const {
     if (file_.empty()) return std::unexpected(OsError{ERROR_FILE_NOT_FOUND, {}});
-    auto contents = load(file_);
-    if (!contents) return std::unexpected(contents.error());
-    const RegistryValue* value = contents->find(name);
-    if (value == nullptr) return std::unexpected(OsError{ERROR_FILE_NOT_FOUND, {}});
-    if (value->vtype > REG_QWORD) return std::unexpected(OsError{ERROR_BAD_FILE_TYPE, {}});
-    return *value;
+    RegistryValue found;
+    auto done = with_contents([&](RegFile& contents) -> std::expected<bool, OsError> {
+        const RegistryValue* value = contents.find(name);
+        if (value == nullptr) return std::unexpected(OsError{ERROR_FILE_NOT_FOUND, {}});
+        if (value->vtype > REG_QWORD) return std::unexpected(OsError{ERROR_BAD_FILE_TYPE, {}});
+        found = *value;
+        return false;
+    });
+    if (!done) return std::unexpected(done.error());
+    return found;
 }
 
 std::expected<void, OsError> RegistryKey::set_value(std::string_view name, const RegistryValue& value) const {
     if (file_.empty()) return std::unexpected(OsError{ERROR_ACCESS_DENIED, {}});
     if (name.find_first_of("\r\n") != std::string_view::npos) return std::unexpected(OsError{ERROR_INVALID_NAME, {}});
-    auto contents = load(file_);
-    if (!contents) return std::unexpected(contents.error());
-    contents->key_path = key_path_text(path_);
-    contents->set(name, value);
-    return store(file_, *contents);
+    return with_contents([&](RegFile& contents) -> std::expected<bool, OsError> {
+        if (!contents.whole()) return std::unexpected(not_read_whole(file_, contents));
+        contents.set(name, value);
+        return true;
+    });
 }
 
 std::expected<void, OsError> RegistryKey::set_string_value(std::string_view name, std::string_view text) const {
@@ -254,18 +262,21 @@ std::expected<void, OsError> RegistryKey::set_dword_value(std::string_view name,
 
 std::expected<void, OsError> RegistryKey::delete_value(std::string_view name) const {
     if (file_.empty()) return std::unexpected(OsError{ERROR_FILE_NOT_FOUND, {}});
-    auto contents = load(file_);
-    if (!contents) return std::unexpected(contents.error());
-    if (!contents->erase(name)) return std::unexpected(OsError{ERROR_FILE_NOT_FOUND, {}});
-    return store(file_, *contents);
+    return with_contents([&](RegFile& contents) -> std::expected<bool, OsError> {
+        if (!contents.whole()) return std::unexpected(not_read_whole(file_, contents));
+        if (!contents.erase(name)) return std::unexpected(OsError{ERROR_FILE_NOT_FOUND, {}});
+        return true;
+    });
 }
 
 std::expected<std::vector<std::string>, OsError> RegistryKey::value_names() const {
     if (file_.empty()) return std::vector<std::string>{};
-    auto contents = load(file_);
-    if (!contents) return std::unexpected(contents.error());
     std::vector<std::string> names;
-    for (const auto& [name, value] : contents->values) names.push_back(name);
+    auto done = with_contents([&](RegFile& contents) -> std::expected<bool, OsError> {
+        for (const auto& [name, value] : contents.values) names.push_back(name);
+        return false;
+    });
+    if (!done) return std::unexpected(done.error());
     return names;
 }
 

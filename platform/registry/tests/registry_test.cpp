@@ -169,27 +169,55 @@ TEST(RegFile, ParsesWhatEditorsWrite) {
     EXPECT_EQ(parsed->find("")->vtype, REG_DWORD);
 }
 
-TEST(RegFile, RefusesBrokenFiles) {
+TEST(RegFile, BrokenLinesCostOnlyTheirValues) {
+    // Every case is followed by a good value "b", which survives unless it falls into a
+    // second key. No header at all refuses the whole file.
     const char* head = "Windows Registry Editor Version 5.00\n[K]\n";
-    const std::string cases[] = {
-        "",
-        "REGEDIT9\n",
-        std::string(head) + "\"a\"=dword:1\n",
-        std::string(head) + "\"a\"=dword:0000000g\n",
-        std::string(head) + "\"a\"=hex:1,2\n",
-        std::string(head) + "\"a\"=hex:01,\n",
-        std::string(head) + "\"a\"=hex(zz):01\n",
-        std::string(head) + "\"a\"=\"unterminated\n",
-        std::string(head) + "\"a\"=\"x\" junk\n",
-        std::string(head) + "\"a\"=\"x\"\n\"a\"=\"y\"\n",
-        std::string(head) + "a=\"x\"\n",
-        std::string(head) + "[Second]\n",
-        "Windows Registry Editor Version 5.00\n\"a\"=\"x\"\n",
-        std::string(head) + "\"a\"=-\n",
+    const std::string good = "\"b\"=dword:00000001\n";
+    struct Case {
+        std::string text;
+        std::optional<std::vector<std::size_t>> skipped;  // none: the file is refused
+        std::vector<std::string> kept;
     };
-    for (const std::string& text : cases) {
-        EXPECT_FALSE(parse_reg_file(text)) << text;
+    const Case cases[] = {
+        {"", std::nullopt, {}},
+        {"REGEDIT9\n" + good, std::nullopt, {}},
+        {std::string(head) + "\"a\"=dword:1\n" + good, {{3}}, {"b"}},
+        {std::string(head) + "\"a\"=dword:0000000g\n" + good, {{3}}, {"b"}},
+        {std::string(head) + "\"a\"=hex:1,2\n" + good, {{3}}, {"b"}},
+        {std::string(head) + "\"a\"=hex:01,\n" + good, {{3}}, {"b"}},
+        {std::string(head) + "\"a\"=hex(zz):01\n" + good, {{3}}, {"b"}},
+        {std::string(head) + "\"a\"=\"unterminated\n" + good, {{3}}, {"b"}},
+        {std::string(head) + "\"a\"=\"x\" junk\n" + good, {{3}}, {"b"}},
+        {std::string(head) + "\"a\"=\"x\"\n\"a\"=\"y\"\n" + good, {{4}}, {"a", "b"}},
+        {std::string(head) + "a=\"x\"\n" + good, {{3}}, {"b"}},
+        {std::string(head) + "\"a\"=-\n" + good, {{3}}, {"b"}},
+        // A continued hex value is one line for what it costs.
+        {std::string(head) + "\"a\"=hex:01,\\\n  zz\n" + good, {{3}}, {"b"}},
+        {std::string(head) + "[Second]\n" + good, {{3, 4}}, {}},
+        {"Windows Registry Editor Version 5.00\n\"a\"=\"x\"\n[K]\n" + good, {{2}}, {"b"}},
+    };
+    for (const Case& c : cases) {
+        auto parsed = parse_reg_file(c.text);
+        if (!c.skipped) {
+            EXPECT_FALSE(parsed) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(parsed) << c.text << parsed.error();
+        std::vector<std::size_t> lines;
+        for (const SkippedLine& skipped : parsed->skipped) lines.push_back(skipped.line);
+        EXPECT_EQ(lines, *c.skipped) << c.text;
+        EXPECT_FALSE(parsed->whole());
+        std::vector<std::string> names;
+        for (const auto& [name, value] : parsed->values) names.push_back(name);
+        EXPECT_EQ(names, c.kept) << c.text;
     }
+    EXPECT_EQ(parse_reg_file("Windows Registry Editor Version 5.00\n\"a\"=\"x\"\n[K]\n\"a\"=\"y\"\n"
+                             "\"a\"=\"z\"\n")
+                  ->find("a")
+                  ->to_string()
+                  .value(),
+              "y");
 }
 
 TEST(RegistryValue, ToString) {

@@ -11,10 +11,14 @@
 // The calls keep the semantics of the registry calls they stand in for: values
 // have a type and raw bytes, failures are Windows error codes, a set or delete
 // is on disk when it returns (written to a temporary file, synced, renamed).
+// A settings file may be a symbolic link: it is read through, and a change replaces
+// the file the link leads to, in that file's folder, leaving the link in place.
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +95,8 @@ struct RegistryValue {
 // UTF-16 little-endian bytes of a UTF-8 text with a terminating NUL.
 std::vector<std::uint8_t> utf16_with_nul(std::string_view text);
 
+struct RegFile;
+
 // An open key. HKEY_CURRENT_USER itself is `current_user()`.
 class RegistryKey {
 public:
@@ -104,14 +110,20 @@ public:
     std::expected<RegistryKey, OsError> open_subkey(std::string_view name, std::uint32_t options = 0,
                                                     std::uint32_t access = 0) const;
     // RegCreateKeyExW: opens the key or creates it with every missing key on its path.
-    // Gives the key and REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
+    // Gives the key and REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY. A key file that
+    // was not read whole is first moved aside (to .bad, .bad.1, ...), then the values
+    // that could be read are written to a new one, so a later change loses nothing.
     std::expected<std::pair<RegistryKey, std::uint32_t>, OsError> create_subkey(std::string_view name,
                                                                               std::uint32_t options = 0,
                                                                               std::uint32_t access = 0) const;
 
     // RegQueryValueExW: a missing value gives ERROR_FILE_NOT_FOUND; a key file that
-    // cannot be read as an export file gives ERROR_BADDB.
+    // cannot be read as an export file gives ERROR_BADDB. The file is read once and
+    // read again only when it has changed, so querying every value costs one read.
+    // A line of the file that cannot be read is logged and loses only its own value.
     std::expected<RegistryValue, OsError> query_value(std::string_view name) const;
+    // Changes refuse a key file that was not read whole (ERROR_BADDB): create_subkey
+    // first keeps such a file aside.
     std::expected<void, OsError> set_value(std::string_view name, const RegistryValue& value) const;
     std::expected<void, OsError> set_string_value(std::string_view name, std::string_view text) const;
     std::expected<void, OsError> set_dword_value(std::string_view name, std::uint32_t value) const;
@@ -130,6 +142,13 @@ private:
     std::filesystem::path folder_;    // the folder of Software\Horavelle
     std::vector<std::string> path_;   // components below HKEY_CURRENT_USER
     std::filesystem::path file_;
+    // The file's last read contents, shared by copies of the key.
+    struct Contents;
+    std::shared_ptr<Contents> contents_;
+
+    // Runs `use` on the file's contents, read again first if the file changed since;
+    // when `use` gives true it changed them and the file is written.
+    std::expected<void, OsError> with_contents(const std::function<std::expected<bool, OsError>(RegFile&)>& use) const;
 };
 
 }  // namespace horavelle_platform::registry

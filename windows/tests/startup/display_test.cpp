@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -228,6 +229,42 @@ TEST_F(OnDisplay, AnOrdinaryRunWithoutALogFilterWritesNothing) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.log, "");
     EXPECT_EQ(run.errors, "");
+}
+
+// Started with standard streams closed, the program opens them on /dev/null
+// first: otherwise the X connection takes descriptor 2, the log is written into
+// it and the program waits for the server forever.
+TEST_F(OnDisplay, ClosedStandardStreamsChangeNothing) {
+    const struct {
+        std::string name;
+        std::vector<int> closed;
+        bool log_file;
+    } cases[] = {
+        {"error stream closed, log on it", {2}, false},
+        {"all three closed, log in a file", {0, 1, 2}, true},
+        {"input and output closed, log on the error stream", {0, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = this->options();
+        options.closed = c.closed;
+        options.limit = std::chrono::seconds(60);
+        if (!c.log_file) {
+            options.unset = {"HORAVELLE_LOG_FILE"};
+            options.marker.clear();
+            options.ready = [&] { return find_child(DefaultRootWindow(display_.get()), 0, 0, 1024, 768).has_value(); };
+        }
+        const auto run = this->run({"/s"}, options);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_TRUE(run.marker_seen) << run.log;
+        EXPECT_EQ(run.status, 0) << run.log << run.errors;
+        const std::string& log = c.log_file ? run.log : run.errors;
+        if (!c.log_file && std::find(c.closed.begin(), c.closed.end(), 2) != c.closed.end()) {
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_NE(log.find("INFO  horavelle_core::app] Window closed\n"), std::string::npos) << log;
+        }
+    }
 }
 
 }  // namespace

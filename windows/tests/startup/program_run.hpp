@@ -46,6 +46,9 @@ struct RunOptions {
     // In place of a marker: `on_marker` runs once this says yes (asked every 20 ms).
     std::function<bool()> ready;
     std::chrono::seconds limit{120};
+    // Standard descriptors (0, 1, 2) that the program starts with closed, as
+    // some launchers start programs.
+    std::vector<int> closed;
 };
 
 inline std::string read_file(const std::filesystem::path& path) {
@@ -116,6 +119,10 @@ protected:
             dup2(null_in, 0);
             dup2(null_out, 1);
             dup2(errors, 2);
+            for (const int fd : {null_in, null_out, errors}) {
+                if (fd > 2) close(fd);
+            }
+            for (const int fd : options.closed) close(fd);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }

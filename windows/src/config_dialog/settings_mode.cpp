@@ -7,7 +7,8 @@
 namespace horavelle_windows::config_dialog {
 
 namespace {
-constexpr horavelle_platform::log::Target logger{"horavelle_windows::config_dialog"};
+// Start-up's own lines, under the shell's target.
+constexpr horavelle_platform::log::Target logger{"horavelle_windows"};
 }  // namespace
 
 int run_settings_dialog_mode(const DialogFace& face, const horavelle_platform::registry::RegistryKey& root,

@@ -130,7 +130,7 @@ TEST_F(SettingsMode, FailedSaveIsLoggedAndGivesStatusOne) {
     auto messages = log.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].level, horavelle_platform::log::Level::Error);
-    EXPECT_EQ(messages[0].target, "horavelle_windows::config_dialog");
+    EXPECT_EQ(messages[0].target, "horavelle_windows");
     EXPECT_TRUE(messages[0].message.starts_with("Cannot save settings: ")) << messages[0].message;
 }
 

@@ -98,7 +98,7 @@ TEST_F(EndsByItself, TheSettingsDialogTakesNoOverridesAndFailsWithoutADisplay) {
         SCOPED_TRACE(first);
         const auto run = this->run({first, "--size", "many"}, options);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.log.find("ERROR horavelle_windows::config_dialog] Cannot show settings dialog: "),
+        EXPECT_NE(run.log.find("ERROR horavelle_windows] Cannot show settings dialog: "),
                   std::string::npos)
             << run.log;
         EXPECT_EQ(run.log.find("--size needs"), std::string::npos) << "overrides are not read";

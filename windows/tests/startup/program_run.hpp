@@ -49,6 +49,8 @@ struct RunOptions {
     // Standard descriptors (0, 1, 2) that the program starts with closed, as
     // some launchers start programs.
     std::vector<int> closed;
+    // Another copy of the program to run; the built one when empty.
+    std::string program;
 };
 
 inline std::string read_file(const std::filesystem::path& path) {
@@ -97,7 +99,7 @@ protected:
         std::vector<char*> envp;
         for (auto& text : env_texts) envp.push_back(text.data());
         envp.push_back(nullptr);
-        std::vector<std::string> argument_texts{HORAVELLE_PROGRAM};
+        std::vector<std::string> argument_texts{options.program.empty() ? HORAVELLE_PROGRAM : options.program};
         argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& text : argument_texts) argv.push_back(text.data());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -106,6 +107,37 @@ TEST_F(EndsByItself, TheSettingsDialogTakesNoOverridesAndFailsWithoutADisplay) {
     }
 }
 
+// The dialog lives in a module beside the executable; without a usable one the
+// mode says so and ends like any dialog that cannot be shown.
+TEST_F(EndsByItself, TheSettingsDialogWithoutItsModuleSaysWhy) {
+    const struct {
+        std::string name;
+        std::string module_text;  // none: no module file
+        std::string reason;
+    } cases[] = {
+        {"missing", "", "No such file or directory"},
+        {"not a library", std::string(256, 'x'), "invalid ELF header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto copy = folder() / c.name;
+        std::filesystem::create_directories(copy);
+        std::filesystem::copy_file(HORAVELLE_PROGRAM, copy / "horavelle");
+        const auto module = copy / "horavelle-settings-dialog.so";
+        if (!c.module_text.empty()) std::ofstream(module) << c.module_text;
+        RunOptions options;
+        options.program = (copy / "horavelle").string();
+        const auto run = this->run({"/c"}, options);
+        EXPECT_EQ(run.status, 1);
+        const std::string line =
+            "ERROR horavelle_windows] Cannot show settings dialog: cannot open the dialog module " + module.string() + ": ";
+        const auto at = run.log.find(line);
+        ASSERT_NE(at, std::string::npos) << run.log;
+        const auto end = run.log.find('\n', at);
+        EXPECT_TRUE(run.log.substr(at, end - at).ends_with(c.reason)) << run.log;
+    }
+}
+
 TEST_F(EndsByItself, ALogFileThatCannotBeOpenedLeavesTheLogOnTheErrorStream) {
     RunOptions options;
     const auto missing = folder() / "missing" / "log.txt";
@@ -120,6 +152,27 @@ TEST_F(EndsByItself, ALogFileThatCannotBeOpenedLeavesTheLogOnTheErrorStream) {
               std::string::npos)
         << run.errors;
     EXPECT_EQ(run.errors.find("Cannot open log file", 1), std::string::npos) << "said once";
+}
+
+// The clock modes never load the dialog's toolkit: it is in the dialog's module,
+// which only the settings-dialog mode opens.
+class ClockLibraries : public ProgramTest {};
+
+TEST_F(ClockLibraries, LeaveTheDialogAndItsToolkitUnloaded) {
+    std::string maps;
+    RunOptions options;
+    options.unset = {"DISPLAY"};
+    options.marker = "First frame rendered";
+    options.on_marker = [&](pid_t pid) {
+        maps = read_file("/proc/" + std::to_string(pid) + "/maps");
+        kill(pid, SIGTERM);
+    };
+    const auto run = this->run({"/s"}, options);
+    ASSERT_TRUE(run.marker_seen) << run.log;
+    EXPECT_EQ(run.status, 0) << run.log << run.errors;
+    EXPECT_NE(maps.find("libSDL2"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("libQt6"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("horavelle-settings-dialog"), std::string::npos) << maps;
 }
 
 // Clock modes run until their window is asked to close (SIGTERM), after the

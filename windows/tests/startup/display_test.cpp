@@ -267,4 +267,50 @@ TEST_F(OnDisplay, ClosedStandardStreamsChangeNothing) {
     }
 }
 
+// Qt's own complaints go through the log: with no filter the dialog writes
+// nothing at all; with one they come under Qt's target, from inside the dialog's module.
+TEST_F(OnDisplay, TheDialogToolkitSpeaksOnlyThroughTheLog) {
+    const struct {
+        std::string name;
+        std::optional<std::string> filter;
+        std::string logged;  // empty: nothing at all
+    } cases[] = {
+        {"no filter", std::nullopt, ""},
+        {"warnings", "warn", "WARN  qt] QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = this->options();
+        options.environment.erase("SDL_VIDEODRIVER");
+        options.unset = {"XDG_RUNTIME_DIR"};
+        if (c.filter) {
+            options.environment["HORAVELLE_LOG"] = *c.filter;
+        } else {
+            options.unset.push_back("HORAVELLE_LOG");
+        }
+        options.marker.clear();
+        options.ready = [&] { return find_named_window(display_.get(), "Pellax Settings").has_value(); };
+        options.on_marker = [&](pid_t) {
+            Display* display = display_.get();
+            XSetInputFocus(display, *find_named_window(display, "Pellax Settings"), RevertToParent, CurrentTime);
+            XSync(display, False);
+            std::this_thread::sleep_for(300ms);
+            const KeyCode key = XKeysymToKeycode(display, XK_Escape);
+            XTestFakeKeyEvent(display, key, True, CurrentTime);
+            XTestFakeKeyEvent(display, key, False, CurrentTime);
+            XFlush(display);
+        };
+        options.limit = std::chrono::seconds(60);
+        const auto run = this->run({"/c"}, options);
+        ASSERT_TRUE(run.marker_seen) << run.log << run.errors;
+        EXPECT_EQ(run.status, 0) << run.log << run.errors;
+        EXPECT_EQ(run.errors, "");
+        if (c.logged.empty()) {
+            EXPECT_EQ(run.log, "");
+        } else {
+            EXPECT_NE(run.log.find(c.logged), std::string::npos) << run.log;
+        }
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,37 @@ TEST_F(EndsByItself, NoDisplayIsAStartupErrorInTheEventLoopsDebugForm) {
     EXPECT_TRUE(run.errors.starts_with("Error: NotSupported(\"SDL could not start its video subsystem: ")) << run.errors;
     EXPECT_TRUE(run.errors.ends_with("\")\n")) << run.errors;
     EXPECT_EQ(run.log.find("Update interval"), std::string::npos);
+}
+
+// Without any display SDL also looks for a Wayland one, and libwayland complains
+// when it finds no runtime folder: only through the log, as a warning.
+TEST_F(EndsByItself, WithoutAnyDisplayOnlyTheStartupErrorIsWrittenUnlessAsked) {
+    const struct {
+        std::string name;
+        std::optional<std::string> filter;
+        std::string logged;  // empty: nothing in the log
+    } cases[] = {
+        {"no filter", std::nullopt, ""},
+        {"warnings", "warn", "WARN  wayland] error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
+        if (c.filter) {
+            options.environment["HORAVELLE_LOG"] = *c.filter;
+        } else {
+            options.unset.push_back("HORAVELLE_LOG");
+        }
+        const auto run = this->run({"/s"}, options);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "Error: NotSupported(\"no display to show the clock on (is DISPLAY set?)\")\n");
+        if (c.logged.empty()) {
+            EXPECT_EQ(run.log, "");
+        } else {
+            EXPECT_NE(run.log.find(c.logged), std::string::npos) << run.log;
+        }
+    }
 }
 
 TEST_F(EndsByItself, TheSettingsDialogTakesNoOverridesAndFailsWithoutADisplay) {

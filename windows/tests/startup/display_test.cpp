@@ -146,6 +146,14 @@ TEST_F(OnDisplay, TheSettingsDialogReadsTheStoreAndEnterSavesIt) {
     EXPECT_NE(saved.find("\"glass\"=dword:00000000\n"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("\"color\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"note\"=\"kept\"\n"), std::string::npos) << saved;
+
+    // Nothing else was written into the settings folder, neither by us nor by the toolkit.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder() / "config")) {
+        written.push_back(std::filesystem::relative(entry.path(), folder() / "config").string());
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"horavelle", "horavelle/Pellax.reg"}));
 }
 
 TEST_F(OnDisplay, TheScreenSaverCoversTheScreenHidesTheCursorAndEndsOnAKey) {

@@ -48,6 +48,12 @@ LOADING_TARGET = "horavelle_core::renderer::svg::loading"
 LOG_FILTER = f"info,{LOADING_TARGET}=debug"
 LINE = re.compile(r"^\[(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})Z (\w+)\s+(\S+)\] (.*)$")
 
+EXEC_METRICS = [
+    ("exec_ms", "exec -> exit", "ms"),
+    ("exec_cpu_ms", "CPU", "ms"),
+    ("exec_rss_mib", "peak RSS", "MiB"),
+]
+
 METRICS = [
     # key, heading, unit
     ("clock_made_ms", "exec -> clock made", "ms"),
@@ -198,6 +204,26 @@ def run_once(build, screen, arguments, extra_env, limit_s):
     return result
 
 
+def exec_once(build):
+    """The program's cost at exec alone: '/p' without a window handle loads every
+    library, installs the logger and ends at once with status 1."""
+    result = Run(build.name, "-")
+    env = environment_for(":0", tempfile.gettempdir(), {})
+    env.pop("DISPLAY")
+    env.pop("HORAVELLE_LOG")
+    started = time.perf_counter()
+    process = subprocess.Popen([build.program, "/p"], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _pid, status, usage = os.wait4(process.pid, 0)
+    process.returncode = 0
+    result.values["exec_ms"] = (time.perf_counter() - started) * 1000
+    result.values["exec_cpu_ms"] = (usage.ru_utime + usage.ru_stime) * 1000
+    result.values["exec_rss_mib"] = usage.ru_maxrss / 1024
+    if os.waitstatus_to_exitcode(status) != 1:
+        result.failure = f"'/p' ended with status {os.waitstatus_to_exitcode(status)}, not 1"
+    return result
+
+
 def summary(values):
     if not values:
         return None
@@ -212,13 +238,13 @@ def format_cell(stats, unit):
             f"n={stats['runs']})")
 
 
-def report(builds, sizes, runs, out):
+def report(builds, sizes, runs, out, metrics):
     table = {}
     for size in sizes:
         for build in builds:
             mine = [r for r in runs if r.size == size and r.build == build.name and not r.failure]
             table[(size, build.name)] = {key: summary([r.values[key] for r in mine if key in r.values])
-                                         for key, _, _ in METRICS}
+                                         for key, _, _ in metrics}
     names = [b.name for b in builds]
     heading = "| size | metric | " + " | ".join(f"{n} median (min-max, runs)" for n in names)
     if len(names) > 1:
@@ -227,7 +253,7 @@ def report(builds, sizes, runs, out):
     out.write(heading + "\n")
     out.write("|" + "---|" * (heading.count("|") - 1) + "\n")
     for size in sizes:
-        for key, title, unit in METRICS:
+        for key, title, unit in metrics:
             cells = [format_cell(table[(size, n)][key], unit) for n in names]
             row = f"| {size} | {title} ({unit}) | " + " | ".join(cells)
             if len(names) > 1:
@@ -252,12 +278,17 @@ def main():
                         help=f"screen size, repeatable (default {', '.join(DEFAULT_SIZES)})")
     parser.add_argument("--limit", type=float, default=60, help="seconds a run may take (default 60)")
     parser.add_argument("--json", help="also write every run's figures to this file")
+    parser.add_argument("--exec-only", action="store_true",
+                        help="measure only the cost at exec: '/p' without a handle, which loads every "
+                             "library and ends at once (no X server needed; --warmup and --runs apply)")
     parser.add_argument("arguments", nargs="*", default=["/s"],
                         help="the program's command line after '--' (default /s)")
     options = parser.parse_args()
     if len({b.name for b in options.build}) != len(options.build):
         parser.error("every --build needs a name of its own")
     sizes = options.sizes or DEFAULT_SIZES
+    if options.exec_only:
+        return exec_only(options)
 
     screens = {}
     runs = []
@@ -292,7 +323,7 @@ def main():
           + ", ".join(f"{b.name}={b.program}" for b in options.build))
     print(f"Load average (1 min) before {load_before[0]:.1f}, after {load_after[0]:.1f}; "
           f"{os.cpu_count()} CPUs\n")
-    report(options.build, sizes, runs, sys.stdout)
+    report(options.build, sizes, runs, sys.stdout, METRICS)
     failures = [r for r in runs if r.failure]
     if failures:
         print(f"\n{len(failures)} run(s) showed no clock frame.")
@@ -301,6 +332,25 @@ def main():
             json.dump([{"build": r.build, "size": r.size, "failure": r.failure, **r.values} for r in runs],
                       out, indent=1)
     return 1 if failures else 0
+
+
+def exec_only(options):
+    runs = []
+    load_before = os.getloadavg()
+    for round_index in range(options.warmup + options.runs):
+        builds = options.build if round_index % 2 == 0 else list(reversed(options.build))
+        for build in builds:
+            result = exec_once(build)
+            if result.failure:
+                print(f"{build.name}: {result.failure}", file=sys.stderr)
+            if round_index >= options.warmup:
+                runs.append(result)
+    load_after = os.getloadavg()
+    print("Command line: /p (no handle); builds: " + ", ".join(f"{b.name}={b.program}" for b in options.build))
+    print(f"Load average (1 min) before {load_before[0]:.1f}, after {load_after[0]:.1f}; "
+          f"{os.cpu_count()} CPUs\n")
+    report(options.build, ["-"], runs, sys.stdout, EXEC_METRICS)
+    return 1 if any(r.failure for r in runs) else 0
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 #include "config_dialog/display_platform.hpp"
 #include "config_dialog/model/layout.hpp"
 #include "config_dialog/qt_messages.hpp"
-#include "config_dialog/qt_settings.hpp"
+#include "config_dialog/qt_preferences.hpp"
 #include "config_dialog/settings_dialog.hpp"
 
 #include <QApplication>

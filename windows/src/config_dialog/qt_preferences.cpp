@@ -1,4 +1,4 @@
-#include "config_dialog/qt_settings.hpp"
+#include "config_dialog/qt_preferences.hpp"
 
 #include <QSettings>
 

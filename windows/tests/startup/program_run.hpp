@@ -91,6 +91,10 @@ protected:
         env["HORAVELLE_LOG_STYLE"] = "never";
         env["SDL_VIDEODRIVER"] = "offscreen";
         env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+        // In the sanitizer builds the leak checker's list of the suppressions it
+        // used (the toolkit's D-Bus blocks) is no output of the program's.
+        env["LSAN_OPTIONS"] = env["LSAN_OPTIONS"].empty() ? "print_suppressions=0"
+                                                          : env["LSAN_OPTIONS"] + ":print_suppressions=0";
         for (const auto& [name, value] : options.environment) env[name] = value;
         for (const auto& name : options.unset) env.erase(name);
 

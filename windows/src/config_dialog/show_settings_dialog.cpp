@@ -3,7 +3,6 @@
 #include "config_dialog/display_platform.hpp"
 #include "config_dialog/model/layout.hpp"
 #include "config_dialog/qt_messages.hpp"
-#include "config_dialog/qt_preferences.hpp"
 #include "config_dialog/settings_dialog.hpp"
 
 #include <QApplication>
@@ -44,7 +43,6 @@ public:
     std::expected<void, std::string> start() {
         // Before the application exists: making it is where Qt has most to say.
         route_qt_messages();
-        keep_qt_preferences_unwritten();
         if (QCoreApplication::instance()) {
             if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
                 return std::unexpected("the process runs without a user interface");

@@ -99,7 +99,7 @@ SettingsDialog::SettingsDialog(const model::DialogLayout& layout, DialogHooks ho
     keep_qt_preferences_unwritten();
     chooser_ = new QColorDialog(this);
     for (int i = 0; i < QColorDialog::customCount(); ++i) {
-        // Qt keeps custom colours between runs; write them only when they differ.
+        // The custom colours start black, whatever Qt holds.
         if (QColorDialog::customColor(i) != QColor(Qt::black)) QColorDialog::setCustomColor(i, QColor(Qt::black));
     }
     chooser_->setCurrentColor(qt_color(last_chosen_));

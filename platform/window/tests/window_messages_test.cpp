@@ -55,6 +55,7 @@ private:
 class WindowMessages : public testing::Test {
 protected:
     void SetUp() override {
+        SDL_LogGetOutputFunction(&sdl_output_, &sdl_output_data_);
         auto sink = std::make_unique<FilteringSink>();
         sink_ = sink.get();
         log::install(std::move(sink));
@@ -62,10 +63,12 @@ protected:
     }
     void TearDown() override {
         log::install(nullptr);
-        SDL_LogSetOutputFunction(nullptr, nullptr);
+        SDL_LogSetOutputFunction(sdl_output_, sdl_output_data_);
         SDL_LogResetPriorities();
     }
     FilteringSink* sink_ = nullptr;
+    SDL_LogOutputFunction sdl_output_ = nullptr;
+    void* sdl_output_data_ = nullptr;
 };
 
 TEST_F(WindowMessages, SdlMessagesComeAtTheirLevelsUnderTheirCategories) {

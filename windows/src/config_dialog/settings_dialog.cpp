@@ -1,6 +1,7 @@
 #include "config_dialog/settings_dialog.hpp"
 
 #include "config_dialog/model/texts.hpp"
+#include "config_dialog/qt_preferences.hpp"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -95,9 +96,10 @@ SettingsDialog::SettingsDialog(const model::DialogLayout& layout, DialogHooks ho
     connect(ok_, &QPushButton::clicked, this, [this] { apply_dialog(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
 
+    keep_qt_preferences_unwritten();
     chooser_ = new QColorDialog(this);
     for (int i = 0; i < QColorDialog::customCount(); ++i) {
-        // Qt keeps custom colours between runs; write them only when they differ.
+        // The custom colours start black, whatever Qt holds.
         if (QColorDialog::customColor(i) != QColor(Qt::black)) QColorDialog::setCustomColor(i, QColor(Qt::black));
     }
     chooser_->setCurrentColor(qt_color(last_chosen_));

@@ -2,6 +2,7 @@
 
 #include "config_dialog/display_platform.hpp"
 #include "config_dialog/model/layout.hpp"
+#include "config_dialog/qt_messages.hpp"
 #include "config_dialog/settings_dialog.hpp"
 
 #include <QApplication>
@@ -40,6 +41,8 @@ QScreen* nearest_screen(QPoint point) {
 class DialogApplication {
 public:
     std::expected<void, std::string> start() {
+        // Before the application exists: making it is where Qt has most to say.
+        route_qt_messages();
         if (QCoreApplication::instance()) {
             if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
                 return std::unexpected("the process runs without a user interface");

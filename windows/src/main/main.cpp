@@ -1,4 +1,5 @@
 #include "command_line/startup_error.hpp"
+#include "horavelle_platform/window_messages.hpp"
 #include "logger/setup.hpp"
 #include "startup/run.hpp"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     // pipe then fail quietly instead of raising SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     horavelle_windows::logger::install_from_environment();
+    horavelle_platform::window::route_window_messages();
     // Arguments are taken as the bytes they are; texts that are not UTF-8 only
     // ever reach file names, messages (escaped in the error's debug form) and
     // parsers that refuse them.

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -317,6 +319,9 @@ TEST_F(SettingsDialogTest, LabelsAreShownAsWritten) {
 // Without hooks the dialog uses its own chooser and Qt's message box; each is
 // answered from a timer while it runs modally.
 TEST_F(SettingsDialogTest, OwnChooserAndMessageBox) {
+    // Qt's own preferences file, where its chooser would keep the custom colours.
+    const auto qt_preferences = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "QtProject.conf";
+    std::filesystem::remove(qt_preferences);
     auto dialog = std::make_unique<SettingsDialog>(model::lay_out_dialog("Pellax", "1", "", face_table, {}));
     dialog->show();
     const auto& background = dialog->color_rows()[0];
@@ -355,6 +360,9 @@ TEST_F(SettingsDialogTest, OwnChooserAndMessageBox) {
     QTest::mouseClick(dialog->ok_button(), Qt::LeftButton);
     EXPECT_EQ(shown, "Size, % (50 to 100): | Enter a whole number from 50 to 100.");
     EXPECT_FALSE(dialog->finished());
+
+    dialog.reset();
+    EXPECT_FALSE(std::filesystem::exists(qt_preferences));
 }
 
 }  // namespace

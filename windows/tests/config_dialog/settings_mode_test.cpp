@@ -1,7 +1,8 @@
-#include "config_dialog/settings_mode.hpp"
+#include "config_dialog/mode/settings_mode.hpp"
 
 #include "builtin_face/builtin_face.hpp"
 #include "config_dialog/settings_dialog.hpp"
+#include "config_dialog/show_settings_dialog.hpp"
 #include "qt_application.hpp"
 #include "settings_store/settings_store.hpp"
 #include "support/log_capture.hpp"
@@ -31,6 +32,11 @@ namespace fs = std::filesystem;
 
 const DialogFace pellax{builtin::BUILTIN_FACE_NAME, builtin::FACE_VERSION, builtin::FACE_LEGAL_NOTICE,
                         builtin::BUILTIN_FACE_OPTIONS};
+
+// The dialog in this process, as the module shows it in the program's.
+DialogResult in_process(const DialogFace& face, const SettingsMap& current) {
+    return show_settings_dialog(face.name, face.version, face.notice, face.options, current);
+}
 
 // Acts on the settings dialog as a person would, once it is on the screen.
 void when_dialog_opens(std::function<void(SettingsDialog&)> act) {
@@ -78,7 +84,7 @@ TEST_F(SettingsMode, ConfirmedValuesAreStoredAndShownNextTime) {
         QTest::keyClick(dialog.check_box_rows()[1].box, Qt::Key_Space);
         QTest::keyClick(dialog.check_box_rows()[1].box, Qt::Key_Return);
     });
-    EXPECT_EQ(run_settings_dialog_mode(pellax, root_), 0);
+    EXPECT_EQ(run_settings_dialog_mode(pellax, in_process, root_), 0);
     EXPECT_EQ(first_size, "90");
 
     SettingsMap expected;
@@ -97,7 +103,7 @@ TEST_F(SettingsMode, ConfirmedValuesAreStoredAndShownNextTime) {
         dialog.color_rows()[1].input->clear();
         QTest::mouseClick(dialog.ok_button(), Qt::LeftButton);
     });
-    EXPECT_EQ(run_settings_dialog_mode(pellax, root_), 0);
+    EXPECT_EQ(run_settings_dialog_mode(pellax, in_process, root_), 0);
     EXPECT_EQ(shown, "60 #00ff00 glass");
     EXPECT_FALSE(stored().get("color"));
     EXPECT_EQ(stored().number("size"), 60);
@@ -115,7 +121,7 @@ TEST_F(SettingsMode, CancelOrCloseStoresNothing) {
             end(dialog);
         });
         horavelle_test::LogCapture log;
-        EXPECT_EQ(run_settings_dialog_mode(pellax, root_), 0);
+        EXPECT_EQ(run_settings_dialog_mode(pellax, in_process, root_), 0);
         EXPECT_TRUE(log.texts().empty());
         EXPECT_TRUE(fs::is_empty(folder_));
     }
@@ -126,11 +132,11 @@ TEST_F(SettingsMode, FailedSaveIsLoggedAndGivesStatusOne) {
     const RegistryKey blocked = RegistryKey::current_user(folder_ / "blocked" / "h");
     when_dialog_opens([](SettingsDialog& dialog) { QTest::mouseClick(dialog.ok_button(), Qt::LeftButton); });
     horavelle_test::LogCapture log;
-    EXPECT_EQ(run_settings_dialog_mode(pellax, blocked), 1);
+    EXPECT_EQ(run_settings_dialog_mode(pellax, in_process, blocked), 1);
     auto messages = log.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].level, horavelle_platform::log::Level::Error);
-    EXPECT_EQ(messages[0].target, "horavelle_windows::config_dialog");
+    EXPECT_EQ(messages[0].target, "horavelle_windows");
     EXPECT_TRUE(messages[0].message.starts_with("Cannot save settings: ")) << messages[0].message;
 }
 
@@ -144,7 +150,7 @@ TEST(SettingsModeWithoutDisplay, ReportsAndGivesStatusOne) {
             ::unsetenv("DISPLAY");
             ::unsetenv("WAYLAND_DISPLAY");
             horavelle_test::LogCapture log;
-            int status = run_settings_dialog_mode(pellax, RegistryKey::current_user("/nonexistent/horavelle"));
+            int status = run_settings_dialog_mode(pellax, in_process, RegistryKey::current_user("/nonexistent/horavelle"));
             for (const auto& text : log.texts()) std::cerr << text << "\n";
             std::exit(status);
         },

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -145,6 +146,14 @@ TEST_F(OnDisplay, TheSettingsDialogReadsTheStoreAndEnterSavesIt) {
     EXPECT_NE(saved.find("\"glass\"=dword:00000000\n"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("\"color\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"note\"=\"kept\"\n"), std::string::npos) << saved;
+
+    // Nothing else was written into the settings folder, neither by us nor by the toolkit.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder() / "config")) {
+        written.push_back(std::filesystem::relative(entry.path(), folder() / "config").string());
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"horavelle", "horavelle/Pellax.reg"}));
 }
 
 TEST_F(OnDisplay, TheScreenSaverCoversTheScreenHidesTheCursorAndEndsOnAKey) {
@@ -228,6 +237,88 @@ TEST_F(OnDisplay, AnOrdinaryRunWithoutALogFilterWritesNothing) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.log, "");
     EXPECT_EQ(run.errors, "");
+}
+
+// Started with standard streams closed, the program opens them on /dev/null
+// first: otherwise the X connection takes descriptor 2, the log is written into
+// it and the program waits for the server forever.
+TEST_F(OnDisplay, ClosedStandardStreamsChangeNothing) {
+    const struct {
+        std::string name;
+        std::vector<int> closed;
+        bool log_file;
+    } cases[] = {
+        {"error stream closed, log on it", {2}, false},
+        {"all three closed, log in a file", {0, 1, 2}, true},
+        {"input and output closed, log on the error stream", {0, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = this->options();
+        options.closed = c.closed;
+        options.limit = std::chrono::seconds(60);
+        if (!c.log_file) {
+            options.unset = {"HORAVELLE_LOG_FILE"};
+            options.marker.clear();
+            options.ready = [&] { return find_child(DefaultRootWindow(display_.get()), 0, 0, 1024, 768).has_value(); };
+        }
+        const auto run = this->run({"/s"}, options);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_TRUE(run.marker_seen) << run.log;
+        EXPECT_EQ(run.status, 0) << run.log << run.errors;
+        const std::string& log = c.log_file ? run.log : run.errors;
+        if (!c.log_file && std::find(c.closed.begin(), c.closed.end(), 2) != c.closed.end()) {
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_NE(log.find("INFO  horavelle_core::app] Window closed\n"), std::string::npos) << log;
+        }
+    }
+}
+
+// Qt's own complaints go through the log: with no filter the dialog writes
+// nothing at all; with one they come under Qt's target, from inside the dialog's module.
+TEST_F(OnDisplay, TheDialogToolkitSpeaksOnlyThroughTheLog) {
+    const struct {
+        std::string name;
+        std::optional<std::string> filter;
+        std::string logged;  // empty: nothing at all
+    } cases[] = {
+        {"no filter", std::nullopt, ""},
+        {"warnings", "warn", "WARN  qt] QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = this->options();
+        options.environment.erase("SDL_VIDEODRIVER");
+        options.unset = {"XDG_RUNTIME_DIR"};
+        if (c.filter) {
+            options.environment["HORAVELLE_LOG"] = *c.filter;
+        } else {
+            options.unset.push_back("HORAVELLE_LOG");
+        }
+        options.marker.clear();
+        options.ready = [&] { return find_named_window(display_.get(), "Pellax Settings").has_value(); };
+        options.on_marker = [&](pid_t) {
+            Display* display = display_.get();
+            XSetInputFocus(display, *find_named_window(display, "Pellax Settings"), RevertToParent, CurrentTime);
+            XSync(display, False);
+            std::this_thread::sleep_for(300ms);
+            const KeyCode key = XKeysymToKeycode(display, XK_Escape);
+            XTestFakeKeyEvent(display, key, True, CurrentTime);
+            XTestFakeKeyEvent(display, key, False, CurrentTime);
+            XFlush(display);
+        };
+        options.limit = std::chrono::seconds(60);
+        const auto run = this->run({"/c"}, options);
+        ASSERT_TRUE(run.marker_seen) << run.log << run.errors;
+        EXPECT_EQ(run.status, 0) << run.log << run.errors;
+        EXPECT_EQ(run.errors, "");
+        if (c.logged.empty()) {
+            EXPECT_EQ(run.log, "");
+        } else {
+            EXPECT_NE(run.log.find(c.logged), std::string::npos) << run.log;
+        }
+    }
 }
 
 }  // namespace

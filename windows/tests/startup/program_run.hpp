@@ -46,6 +46,11 @@ struct RunOptions {
     // In place of a marker: `on_marker` runs once this says yes (asked every 20 ms).
     std::function<bool()> ready;
     std::chrono::seconds limit{120};
+    // Standard descriptors (0, 1, 2) that the program starts with closed, as
+    // some launchers start programs.
+    std::vector<int> closed;
+    // Another copy of the program to run; the built one when empty.
+    std::string program;
 };
 
 inline std::string read_file(const std::filesystem::path& path) {
@@ -86,6 +91,10 @@ protected:
         env["HORAVELLE_LOG_STYLE"] = "never";
         env["SDL_VIDEODRIVER"] = "offscreen";
         env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+        // In the sanitizer builds the leak checker's list of the suppressions it
+        // used (the toolkit's D-Bus blocks) is no output of the program's.
+        env["LSAN_OPTIONS"] = env["LSAN_OPTIONS"].empty() ? "print_suppressions=0"
+                                                          : env["LSAN_OPTIONS"] + ":print_suppressions=0";
         for (const auto& [name, value] : options.environment) env[name] = value;
         for (const auto& name : options.unset) env.erase(name);
 
@@ -94,7 +103,7 @@ protected:
         std::vector<char*> envp;
         for (auto& text : env_texts) envp.push_back(text.data());
         envp.push_back(nullptr);
-        std::vector<std::string> argument_texts{HORAVELLE_PROGRAM};
+        std::vector<std::string> argument_texts{options.program.empty() ? HORAVELLE_PROGRAM : options.program};
         argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& text : argument_texts) argv.push_back(text.data());
@@ -116,6 +125,10 @@ protected:
             dup2(null_in, 0);
             dup2(null_out, 1);
             dup2(errors, 2);
+            for (const int fd : {null_in, null_out, errors}) {
+                if (fd > 2) close(fd);
+            }
+            for (const int fd : options.closed) close(fd);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }

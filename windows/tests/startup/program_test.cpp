@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,37 @@ TEST_F(EndsByItself, NoDisplayIsAStartupErrorInTheEventLoopsDebugForm) {
     EXPECT_EQ(run.log.find("Update interval"), std::string::npos);
 }
 
+// Without any display SDL also looks for a Wayland one, and libwayland complains
+// when it finds no runtime folder: only through the log, as a warning.
+TEST_F(EndsByItself, WithoutAnyDisplayOnlyTheStartupErrorIsWrittenUnlessAsked) {
+    const struct {
+        std::string name;
+        std::optional<std::string> filter;
+        std::string logged;  // empty: nothing in the log
+    } cases[] = {
+        {"no filter", std::nullopt, ""},
+        {"warnings", "warn", "WARN  wayland] error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
+        if (c.filter) {
+            options.environment["HORAVELLE_LOG"] = *c.filter;
+        } else {
+            options.unset.push_back("HORAVELLE_LOG");
+        }
+        const auto run = this->run({"/s"}, options);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "Error: NotSupported(\"no display to show the clock on (is DISPLAY set?)\")\n");
+        if (c.logged.empty()) {
+            EXPECT_EQ(run.log, "");
+        } else {
+            EXPECT_NE(run.log.find(c.logged), std::string::npos) << run.log;
+        }
+    }
+}
+
 TEST_F(EndsByItself, TheSettingsDialogTakesNoOverridesAndFailsWithoutADisplay) {
     RunOptions options;
     options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
@@ -109,11 +142,42 @@ TEST_F(EndsByItself, TheSettingsDialogTakesNoOverridesAndFailsWithoutADisplay) {
         SCOPED_TRACE(first);
         const auto run = this->run({first, "--size", "many"}, options);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.log.find("ERROR horavelle_windows::config_dialog] Cannot show settings dialog: "),
+        EXPECT_NE(run.log.find("ERROR horavelle_windows] Cannot show settings dialog: "),
                   std::string::npos)
             << run.log;
         EXPECT_EQ(run.log.find("--size needs"), std::string::npos) << "overrides are not read";
         EXPECT_EQ(run.log.find("Update interval"), std::string::npos) << "no clock is made";
+    }
+}
+
+// The dialog lives in a module beside the executable; without a usable one the
+// mode says so and ends like any dialog that cannot be shown.
+TEST_F(EndsByItself, TheSettingsDialogWithoutItsModuleSaysWhy) {
+    const struct {
+        std::string name;
+        std::string module_text;  // none: no module file
+        std::string reason;
+    } cases[] = {
+        {"missing", "", "No such file or directory"},
+        {"not a library", std::string(256, 'x'), "invalid ELF header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto copy = folder() / c.name;
+        std::filesystem::create_directories(copy);
+        std::filesystem::copy_file(HORAVELLE_PROGRAM, copy / "horavelle");
+        const auto module = copy / "horavelle-settings-dialog.so";
+        if (!c.module_text.empty()) std::ofstream(module) << c.module_text;
+        RunOptions options;
+        options.program = (copy / "horavelle").string();
+        const auto run = this->run({"/c"}, options);
+        EXPECT_EQ(run.status, 1);
+        const std::string line =
+            "ERROR horavelle_windows] Cannot show settings dialog: cannot open the dialog module " + module.string() + ": ";
+        const auto at = run.log.find(line);
+        ASSERT_NE(at, std::string::npos) << run.log;
+        const auto end = run.log.find('\n', at);
+        EXPECT_TRUE(run.log.substr(at, end - at).ends_with(c.reason)) << run.log;
     }
 }
 
@@ -131,6 +195,27 @@ TEST_F(EndsByItself, ALogFileThatCannotBeOpenedLeavesTheLogOnTheErrorStream) {
               std::string::npos)
         << run.errors;
     EXPECT_EQ(run.errors.find("Cannot open log file", 1), std::string::npos) << "said once";
+}
+
+// The clock modes never load the dialog's toolkit: it is in the dialog's module,
+// which only the settings-dialog mode opens.
+class ClockLibraries : public ProgramTest {};
+
+TEST_F(ClockLibraries, LeaveTheDialogAndItsToolkitUnloaded) {
+    std::string maps;
+    RunOptions options;
+    options.unset = {"DISPLAY"};
+    options.marker = "First frame rendered";
+    options.on_marker = [&](pid_t pid) {
+        maps = read_file("/proc/" + std::to_string(pid) + "/maps");
+        kill(pid, SIGTERM);
+    };
+    const auto run = this->run({"/s"}, options);
+    ASSERT_TRUE(run.marker_seen) << run.log;
+    EXPECT_EQ(run.status, 0) << run.log << run.errors;
+    EXPECT_NE(maps.find("libSDL2"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("libQt6"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("horavelle-settings-dialog"), std::string::npos) << maps;
 }
 
 // Clock modes run until their window is asked to close (SIGTERM), after the

@@ -1,19 +1,19 @@
-#include "config_dialog/settings_mode.hpp"
+#include "config_dialog/mode/settings_mode.hpp"
 
-#include "config_dialog/show_settings_dialog.hpp"
 #include "horavelle_platform/log.hpp"
 #include "settings_store/settings_store.hpp"
 
 namespace horavelle_windows::config_dialog {
 
 namespace {
-constexpr horavelle_platform::log::Target logger{"horavelle_windows::config_dialog"};
+// Start-up's own lines, under the shell's target.
+constexpr horavelle_platform::log::Target logger{"horavelle_windows"};
 }  // namespace
 
-int run_settings_dialog_mode(const DialogFace& face, const horavelle_platform::registry::RegistryKey& root,
-                             const DialogHooks& hooks) {
+int run_settings_dialog_mode(const DialogFace& face, const ShowDialog& show,
+                             const horavelle_platform::registry::RegistryKey& root) {
     auto stored = settings_store::load_face_settings(face.name, face.options, root);
-    auto chosen = show_settings_dialog(face.name, face.version, face.notice, face.options, stored, hooks);
+    auto chosen = show(face, stored);
     if (!chosen) {
         logger.error("Cannot show settings dialog: {}", chosen.error());
         return 1;

@@ -143,9 +143,6 @@ struct GroupRaster {
 // database. The error is the parser's message.
 std::expected<SvgTree, std::string> parse_svg_tree(std::string_view svg_text);
 
-// Parses without ever building the font database (for looking up markers).
-std::expected<SvgTree, std::string> parse_svg_tree_without_fonts(std::string_view svg_text);
-
 // The drawing's size fitted into width x height: scale s = min(width / w, height / h)
 // in float, each side truncated; a side may come out 0 (or above MAX_RENDER_SIDE).
 PixelSize fitted_size(const SvgTree& tree, std::uint32_t width, std::uint32_t height);
@@ -198,8 +195,9 @@ std::expected<Pixmap, std::string> decode_png(std::span<const std::uint8_t> png)
 // none when no drawing node has the id or the node has no box.
 std::optional<PointF> marker_point(const SvgTree& tree, std::string_view id);
 
-// Parses the text once, without fonts, and gives marker_point for each id in
-// order. The error is the parser's message for a text it refuses.
+// Parses the text once (a text holding "<text" or "<tspan" brings in the font
+// database, as every parse does) and gives marker_point for each id in order.
+// The error is the parser's message for a text it refuses.
 std::expected<std::vector<std::optional<PointF>>, std::string> locate_markers(std::string_view svg_text,
                                                                               std::span<const std::string> ids);
 

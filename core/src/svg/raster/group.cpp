@@ -177,12 +177,14 @@ bool finite(const detail::Box& box) { return std::isfinite(box.x + box.y + box.w
 // Exact where librsvg knows the group's drawing; it misses markers, images,
 // and strokes of very small drawings.
 std::optional<detail::Box> librsvg_box(const SvgTree::Impl& impl, RsvgHandle* handle, xml::NodeId node,
-                                       const std::string& fragment) {
+                                       const std::string& fragment, bool* filtered) {
     const auto geometry = detail::layer_geometry(handle, fragment.c_str(), impl.width, impl.height,
                                                  impl.work_scale);
     if (!geometry || !geometry->ink.has_area()) return std::nullopt;
-    const detail::Box box = detail::grow_by_filters(geometry->ink, geometry->logical, detail::filter_reach(impl, node));
+    const detail::FilterReach reach = detail::filter_reach(impl, node);
+    const detail::Box box = detail::grow_by_filters(geometry->ink, geometry->logical, reach);
     if (!box.has_area() || !finite(box)) return std::nullopt;
+    *filtered = reach.any;
     return box;
 }
 
@@ -190,6 +192,9 @@ std::optional<detail::Box> librsvg_box(const SvgTree::Impl& impl, RsvgHandle* ha
 // viewport covered the region it was measured in.
 struct Layer {
     detail::Box box;
+    // Filters take part: librsvg's filter output reaches up to a pixel past
+    // the filter region at whatever scale it is drawn.
+    bool filtered = false;
     std::optional<GroupHandle> handle;
 };
 
@@ -203,13 +208,13 @@ std::optional<Layer> layer_box(const SvgTree::Impl& impl, xml::NodeId node, cons
     constexpr int ROUNDS = 4;
     const detail::Box canvas = GroupHandle::canvas_of(impl);
     std::optional<GroupHandle> plain(std::in_place, impl, node);
-    const std::optional<detail::Box> known = librsvg_box(impl, plain->get(), node, fragment);
+    Layer layer;
+    const std::optional<detail::Box> known = librsvg_box(impl, plain->get(), node, fragment, &layer.filtered);
     detail::Box region = canvas;
     if (known && !contains(canvas, *known)) {
         region = grow(*known, 0.25 * std::max(known->width, known->height));
         plain.reset();
     }
-    Layer layer;
     for (int round = 0;; ++round) {
         if (plain) {
             layer.handle = std::move(plain);
@@ -291,6 +296,7 @@ std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree
     const std::string fragment = fmt::format("#{}", id);
     auto layer = layer_box(impl, *node, fragment);
     if (!layer) return std::unexpected(no_visible_area(id));
+    if (layer->filtered && scale > 0 && std::isfinite(scale)) layer->box = grow(layer->box, 1.0 / scale);
     const RectF bounds = layer->box.to_rect();
     const std::uint32_t pixel_width = detail::truncate_to_u32(std::ceil((bounds.right - bounds.left) * scale));
     const std::uint32_t pixel_height = detail::truncate_to_u32(std::ceil((bounds.bottom - bounds.top) * scale));

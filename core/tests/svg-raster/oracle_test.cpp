@@ -85,12 +85,15 @@ std::string only_the_group(const std::string& text, std::string_view id) {
 }
 
 // `text` with its root element placed inside an outer drawing that shows the
-// region (left, top, width, height) of the root's canvas.
-std::string showing_region(const std::string& text, double left, double top, double width, double height) {
+// region (left, top, width, height) of the root's canvas, `size` wide and high.
+std::string showing_region(const std::string& text, const raster::SvgTree& size, double left, double top,
+                           double width, double height) {
     const std::size_t root = text.find("<svg");
+    const bool sized = text.substr(root, text.find('>', root) - root).find(" width=") != std::string::npos;
+    const std::string own_size = sized ? "" : fmt::format(R"( width="{}" height="{}")", size.width(), size.height());
     return fmt::format(R"(<svg xmlns="http://www.w3.org/2000/svg" width="{2}" height="{3}" viewBox="{0} {1} {2} {3}">)",
                        left, top, width, height) +
-           text.substr(0, root) + R"(<svg x="0" y="0" overflow="visible")" + text.substr(root + 4) + "</svg>";
+           text.substr(0, root) + R"(<svg x="0" y="0" overflow="visible")" + own_size + text.substr(root + 4) + "</svg>";
 }
 
 ::testing::AssertionResult same_within(const raster::Pixmap& actual, const raster::Pixmap& expected,
@@ -121,8 +124,8 @@ std::vector<Case> cases() {
         {"image-only", drawing(fmt::format(R"~(<g id="g"><image x="20" y="10" width="40" height="40" xlink:href="{}"/></g>)~", png)),
          "g", 2},
         {"image-and-shapes",
-         drawing(fmt::format(R"~(<g id="g"><rect x="120" y="60" width="20" height="20" fill="#36c"/>)~"
-                             R"~(<image x="10" y="5" width="30" height="30" href="{}"/></g>)~", png)),
+         drawing(fmt::format(R"~(<g id="g"><rect x="20" y="10" width="20" height="20" fill="#36c"/>)~"
+                             R"~(<image x="120" y="50" width="30" height="30" href="{}"/></g>)~", png)),
          "g", 2},
         {"marker-end",
          drawing(R"~(<defs><marker id="arrow" markerWidth="6" markerHeight="6" refX="0" refY="3" orient="auto">)~"
@@ -137,9 +140,9 @@ std::vector<Case> cases() {
                  R"~(<g id="g" systemLanguage="en-GB, de"><rect x="50" y="10" width="30" height="30" fill="#00c"/></g></switch>)~"),
          "g", 2},
         {"tiny-drawing",
-         drawing(R"~(<g id="g"><rect x="0.05" y="0.02" width="0.1" height="0.05" fill="#fc0" stroke="#000" stroke-width="0.02"/></g>)~",
-                 R"~(width="0.2" height="0.1" viewBox="0 0 0.2 0.1")~"),
-         "g", 2000},
+         drawing(R"~(<g id="g"><rect x="0.05" y="0.02" width="0.1" height="0.05" fill="#fc0" stroke="#000" stroke-width="0.002"/></g>)~",
+                 R"~(width="200" height="100" viewBox="0 0 0.2 0.1")~"),
+         "g", 2},
         {"outside-canvas-percentages",
          drawing(R"~(<defs><linearGradient id="lg" gradientUnits="userSpaceOnUse" x1="0%" y1="0" x2="100%" y2="0">)~"
                  R"~(<stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#00f"/></linearGradient></defs>)~"
@@ -190,7 +193,8 @@ TEST(GroupOracle, GroupAloneLooksAsInTheWholeDrawing) {
     // Drawings pick the same switch child under any locale.
     setenv("LANGUAGE", "fr:de", 1);
     setenv("LANG", "fr_FR.UTF-8", 1);
-    for (const Case& c : cases()) {
+    // Each case on its own, so that one failing case does not hide the others.
+    auto check = [](const Case& c) {
         SCOPED_TRACE(c.name);
         auto tree = raster::parse_svg_tree(c.text);
         ASSERT_TRUE(tree) << tree.error();
@@ -205,31 +209,37 @@ TEST(GroupOracle, GroupAloneLooksAsInTheWholeDrawing) {
         ASSERT_EQ(window->size(), reference.size());
         EXPECT_TRUE(same_within(*window, reference, 0, 0));
 
-        // Cut to its box: the reference around the box, a margin of 8 pixels
-        // on every side, must match the cut and be empty in the margin.
+        // Cut to its box: the reference over the whole canvas and at least 8
+        // pixels around the box, whole pixels away from the box's corner,
+        // must match the cut there and be empty everywhere else.
         auto cropped = raster::render_group_cropped(*tree, c.id, c.crop_scale);
         ASSERT_TRUE(cropped) << cropped.error();
         save_png(cropped->pixmap, fmt::format("oracle-{}-cropped", c.name));
         const double s = c.crop_scale;
-        constexpr std::uint32_t M = 8;
-        const std::uint32_t w = cropped->pixmap.width() + 2 * M, h = cropped->pixmap.height() + 2 * M;
-        auto around = raster::parse_svg_tree(showing_region(reference_text, cropped->origin.x - M / s,
-                                                            cropped->origin.y - M / s, w / s, h / s));
+        const double cw = cropped->pixmap.width(), ch = cropped->pixmap.height();
+        const double x0 = cropped->origin.x, y0 = cropped->origin.y;
+        auto margin = [s](double reach) { return 8.0 + std::max(0.0, std::ceil(reach * s)); };
+        const double left = margin(x0), top = margin(y0);
+        const double right = margin(tree->width() - x0 - cw / s), bottom = margin(tree->height() - y0 - ch / s);
+        const auto w = static_cast<std::uint32_t>(left + cw + right), h = static_cast<std::uint32_t>(top + ch + bottom);
+        auto around = raster::parse_svg_tree(showing_region(reference_text, *tree, x0 - left / s, y0 - top / s, w / s, h / s));
         ASSERT_TRUE(around) << around.error();
         auto expected = raster::Pixmap::create(w, h);
         ASSERT_TRUE(expected);
         raster::render_tree_onto(*around, *expected, raster::Transform::scale(s, s));
         save_png(*expected, fmt::format("oracle-{}-expected", c.name));
-        EXPECT_TRUE(same_within(cropped->pixmap, *expected, M, M));
+        const auto cut_x = static_cast<std::uint32_t>(left), cut_y = static_cast<std::uint32_t>(top);
+        EXPECT_TRUE(same_within(cropped->pixmap, *expected, cut_x, cut_y));
         int outside = 0;
         for (std::uint32_t y = 0; y < h; ++y) {
             for (std::uint32_t x = 0; x < w; ++x) {
-                const bool in_crop = x >= M && y >= M && x < w - M && y < h - M;
+                const bool in_crop = x >= cut_x && y >= cut_y && x < cut_x + cw && y < cut_y + ch;
                 if (!in_crop && at(*expected, x, y).a >= 16) ++outside;
             }
         }
         EXPECT_EQ(outside, 0) << "reference pixels outside the crop";
-    }
+    };
+    for (const Case& c : cases()) check(c);
 }
 
 TEST(GroupOracle, PercentagesOutsideTheCanvasResolveAgainstTheDrawing) {

@@ -15,7 +15,12 @@ struct DrawnExtent {
 // units), onto a recording surface and measures the pixels it covers. None
 // when it covers none. The measuring grid is `MEASURE_SIDE` pixels across
 // the region's longer side.
+//
+// With a `known` box that holds most of the drawing, only what lies outside
+// it is measured and the result holds `known`: the pixels inside it are never
+// drawn, so a group that stays inside costs little more than its recording.
 inline constexpr double MEASURE_SIDE = 512.0;
-std::optional<DrawnExtent> drawn_extent(RsvgHandle* handle, const char* fragment, const Box& region);
+std::optional<DrawnExtent> drawn_extent(RsvgHandle* handle, const char* fragment, const Box& region,
+                                        const Box* known);
 
 }  // namespace horavelle_core::svg::raster::detail

@@ -204,12 +204,21 @@ struct Layer {
 // the group (opacity, mask or filter, which librsvg keeps only inside the
 // outermost viewport) shows as an extent reaching the region's edge; the
 // region then grows and the group is measured again.
-std::optional<Layer> layer_box(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment) {
+//
+// Only whether there is a box at all matters to a caller that draws the whole
+// canvas anyway (`whole_box` false): librsvg's box then answers when it has one.
+std::optional<Layer> layer_box(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
+                               bool whole_box) {
     constexpr int ROUNDS = 4;
     const detail::Box canvas = GroupHandle::canvas_of(impl);
     std::optional<GroupHandle> plain(std::in_place, impl, node);
     Layer layer;
     const std::optional<detail::Box> known = librsvg_box(impl, plain->get(), node, fragment, &layer.filtered);
+    if (known && !whole_box) {
+        layer.box = *known;
+        layer.handle = std::move(plain);
+        return layer;
+    }
     detail::Box region = canvas;
     if (known && !contains(canvas, *known)) {
         region = grow(*known, 0.25 * std::max(known->width, known->height));
@@ -223,7 +232,8 @@ std::optional<Layer> layer_box(const SvgTree::Impl& impl, xml::NodeId node, cons
             layer.handle.emplace(impl, node, &region);
         }
         region = layer.handle->region();
-        const auto drawn = detail::drawn_extent(layer.handle->get(), fragment.c_str(), region);
+        const auto drawn = detail::drawn_extent(layer.handle->get(), fragment.c_str(), region,
+                                                known ? &*known : nullptr);
         if (!drawn || !finite(drawn->box)) {
             if (!known) return std::nullopt;
             layer.box = *known;
@@ -246,7 +256,16 @@ std::optional<Layer> layer_box(const SvgTree::Impl& impl, xml::NodeId node, cons
             const double bottom = m_bottom > k_bottom + grain ? m_bottom + grain : k_bottom;
             layer.box = {left, top, right - left, bottom - top};
         }
-        const bool reaches_edge = !contains(grow(region, -2 * grain), m);
+        // Only what librsvg's box misses can have been lost at the region's edge.
+        const detail::Box inner = grow(region, -2 * grain);
+        auto lost = [&](double m_low, double m_size, double inner_low, double inner_size, double k_low, double k_size) {
+            const bool low = m_low < inner_low && (!known || m_low < k_low - grain);
+            const bool high = m_low + m_size > inner_low + inner_size && (!known || m_low + m_size > k_low + k_size + grain);
+            return low || high;
+        };
+        const detail::Box k = known.value_or(detail::Box{});
+        const bool reaches_edge = lost(m.x, m.width, inner.x, inner.width, k.x, k.width) ||
+                                  lost(m.y, m.height, inner.y, inner.height, k.y, k.height);
         if (!reaches_edge || round + 1 == ROUNDS) break;
         layer.handle.reset();
         region = grow(unite(region, m), 0.5 * std::max(region.width, region.height));
@@ -266,7 +285,7 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
     Pixmap pixmap = detail::new_pixmap(fit.pixels);
 
     const std::string fragment = fmt::format("#{}", id);
-    auto layer = layer_box(impl, *node, fragment);
+    auto layer = layer_box(impl, *node, fragment, false);
     if (!layer) return std::unexpected(no_visible_area(id));
     if (!(fit.scale > 0) || !std::isfinite(fit.scale)) return pixmap;  // a target of no size
     // The picture is the drawing's own canvas: drawn on a handle whose root
@@ -294,7 +313,7 @@ std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree
     if (!node) return std::unexpected(node.error());
 
     const std::string fragment = fmt::format("#{}", id);
-    auto layer = layer_box(impl, *node, fragment);
+    auto layer = layer_box(impl, *node, fragment, true);
     if (!layer) return std::unexpected(no_visible_area(id));
     if (layer->filtered && scale > 0 && std::isfinite(scale)) layer->box = grow(layer->box, 1.0 / scale);
     const RectF bounds = layer->box.to_rect();

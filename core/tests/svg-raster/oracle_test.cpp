@@ -127,6 +127,10 @@ std::vector<Case> cases() {
          drawing(fmt::format(R"~(<g id="g"><rect x="20" y="10" width="20" height="20" fill="#36c"/>)~"
                              R"~(<image x="120" y="50" width="30" height="30" href="{}"/></g>)~", png)),
          "g", 2},
+        {"image-outside-canvas-faded",
+         drawing(R"~(<g id="g" transform="translate(20 130)" opacity="0.7"><image width="40" height="40" )~"
+                 R"~(href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII="/></g>)~"),
+         "g", 2},
         {"marker-end",
          drawing(R"~(<defs><marker id="arrow" markerWidth="6" markerHeight="6" refX="0" refY="3" orient="auto">)~"
                  R"~(<path d="M0 0L6 3L0 6z" fill="#c00"/></marker></defs>)~"

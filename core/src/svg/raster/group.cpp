@@ -173,13 +173,14 @@ detail::Box grow(const detail::Box& box, double by) {
 bool finite(const detail::Box& box) { return std::isfinite(box.x + box.y + box.width + box.height); }
 
 // librsvg's box of the group: ink with strokes, grown by the reach of its
-// filters, united with the geometry (which holds images the ink leaves out).
-// Exact where librsvg knows the group's drawing; it misses markers, images,
-// and strokes of very small drawings.
+// filters. Exact where librsvg knows the group's drawing; it misses markers,
+// images, and strokes of very small drawings. `geometry` gets the box of the
+// group's geometry, which does hold images, when there is one.
 std::optional<detail::Box> librsvg_box(const SvgTree::Impl& impl, RsvgHandle* handle, xml::NodeId node,
-                                       const std::string& fragment, bool* filtered) {
+                                       const std::string& fragment, bool* filtered, std::optional<detail::Box>* geometry_box) {
     const auto geometry = detail::layer_geometry(handle, fragment.c_str(), impl.width, impl.height,
                                                  impl.work_scale);
+    if (geometry && geometry->logical.has_area() && finite(geometry->logical)) *geometry_box = geometry->logical;
     if (!geometry || !geometry->ink.has_area()) return std::nullopt;
     const detail::FilterReach reach = detail::filter_reach(impl, node);
     const detail::Box box = detail::grow_by_filters(geometry->ink, geometry->logical, reach);
@@ -213,15 +214,19 @@ std::optional<Layer> layer_box(const SvgTree::Impl& impl, xml::NodeId node, cons
     const detail::Box canvas = GroupHandle::canvas_of(impl);
     std::optional<GroupHandle> plain(std::in_place, impl, node);
     Layer layer;
-    const std::optional<detail::Box> known = librsvg_box(impl, plain->get(), node, fragment, &layer.filtered);
+    std::optional<detail::Box> geometry;
+    const std::optional<detail::Box> known =
+        librsvg_box(impl, plain->get(), node, fragment, &layer.filtered, &geometry);
     if (known && !whole_box) {
         layer.box = *known;
         layer.handle = std::move(plain);
         return layer;
     }
+    // First measured where librsvg sees the group, with room to spare.
+    const std::optional<detail::Box> seen = known && geometry ? unite(*known, *geometry) : known ? known : geometry;
     detail::Box region = canvas;
-    if (known && !contains(canvas, *known)) {
-        region = grow(*known, 0.25 * std::max(known->width, known->height));
+    if (seen && !contains(canvas, *seen)) {
+        region = grow(*seen, 0.25 * std::max(seen->width, seen->height));
         plain.reset();
     }
     for (int round = 0;; ++round) {

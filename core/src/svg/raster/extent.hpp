@@ -19,7 +19,7 @@ struct DrawnExtent {
 // With a `known` box that holds most of the drawing, only what lies outside
 // it is measured and the result holds `known`: the pixels inside it are never
 // drawn, so a group that stays inside costs little more than its recording.
-inline constexpr double MEASURE_SIDE = 512.0;
+inline constexpr double MEASURE_SIDE = 256.0;
 std::optional<DrawnExtent> drawn_extent(RsvgHandle* handle, const char* fragment, const Box& region,
                                         const Box* known);
 

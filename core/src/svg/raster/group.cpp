@@ -341,7 +341,9 @@ std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree
         const detail::Box& region = layer->handle->region();
         const bool on_canvas = region.x == canvas.x && region.y == canvas.y && region.width == canvas.width &&
                                region.height == canvas.height;
-        const bool region_fits = contains(region, box) && (on_canvas || region.width * region.height <= 4 * box.width * box.height);
+        const bool small_enough = region.width * region.height <= 4 * box.width * box.height &&
+                                  std::max(region.width, region.height) * scale <= MAX_RENDER_SIDE;
+        const bool region_fits = contains(region, box) && (on_canvas || small_enough);
         if (!region_fits) {
             layer->handle.reset();
             layer->handle.emplace(impl, *node, contains(canvas, box) ? nullptr : &box);

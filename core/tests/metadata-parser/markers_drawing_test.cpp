@@ -14,7 +14,7 @@ namespace raster = horavelle_core::svg::raster;
 
 std::expected<std::vector<std::optional<Point>>, std::string> locate_in_drawing(std::string_view svg,
                                                                                 std::span<const std::string> ids) {
-    const auto tree = raster::parse_svg_tree_without_fonts(svg);
+    const auto tree = raster::parse_svg_tree(svg);
     if (!tree) return std::unexpected(tree.error());
     std::vector<std::optional<Point>> points;
     for (const std::string& id : ids) {

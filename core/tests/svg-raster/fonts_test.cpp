@@ -30,12 +30,15 @@ long font_log_lines(const horavelle_test::LogCapture& capture) {
 // status names the first step that went wrong.
 [[noreturn]] void font_database_lifecycle() {
     horavelle_test::LogCapture capture;
+    const std::string no_ids[] = {"none"};
     if (!raster::parse_svg_tree(WITHOUT_TEXT)) _exit(10);
-    if (!raster::parse_svg_tree_without_fonts(WITH_TEXT)) _exit(11);
+    if (!raster::locate_markers(WITHOUT_TEXT, no_ids)) _exit(11);
     if (font_log_lines(capture) != 0) _exit(12);  // no fonts loaded yet
 
-    if (!raster::parse_svg_tree(WITH_TEXT)) _exit(13);
+    // The first text, even one parsed only to look markers up, sets fonts up.
+    if (!raster::locate_markers(WITH_TEXT, no_ids)) _exit(13);
     if (font_log_lines(capture) != 1) _exit(14);
+    if (!raster::parse_svg_tree(WITH_TEXT)) _exit(17);
 
     const auto first = raster::font_database();
     std::vector<std::thread> threads;
@@ -51,7 +54,50 @@ long font_log_lines(const horavelle_test::LogCapture& capture) {
     _exit(0);
 }
 
+// A face whose glyph marker is a text: looking it up lays text out.
+const std::string TEXT_MARKER_FACE = svg(R"~(width="200" height="40")~",
+                                         R"~(<text id="mark" x="5" y="30" font-size="24" font-family="sans-serif">12:34</text>)~");
+const std::string ARIAL_TEXT = svg(R"~(width="200" height="40")~",
+                                   R"~(<text x="5" y="30" font-size="24" font-family="Arial">12:34</text>)~");
+
+struct TextLook {
+    std::optional<raster::PointF> marker;
+    std::vector<std::uint8_t> picture;
+};
+
+TextLook look_at_text() {
+    const std::string ids[] = {"mark"};
+    auto located = raster::locate_markers(TEXT_MARKER_FACE, ids);
+    TextLook look;
+    if (located && located->size() == 1) look.marker = located->front();
+    look.picture = raster::render_svg_to_fit(TEXT_MARKER_FACE, 200, 40).take_data();
+    return look;
+}
+
+// Runs in a process of its own: the first text of the process is a marker
+// looked up on one thread; text then looks the same on both threads, in the
+// font the generic family stands for, and the marker lies in the same place.
+[[noreturn]] void text_on_two_threads(bool worker_first) {
+    TextLook main_look, worker_look;
+    auto on_worker = [&] { std::thread([&] { worker_look = look_at_text(); }).join(); };
+    if (worker_first) on_worker();
+    main_look = look_at_text();
+    if (!worker_first) on_worker();
+    if (!main_look.marker || !worker_look.marker) _exit(20);
+    if (main_look.marker->x != worker_look.marker->x || main_look.marker->y != worker_look.marker->y) _exit(21);
+    if (main_look.picture != worker_look.picture) _exit(22);
+    if (main_look.picture != raster::render_svg_to_fit(ARIAL_TEXT, 200, 40).take_data()) _exit(23);
+    _exit(0);
+}
+
 }  // namespace
+
+TEST(FontDatabaseDeathTest, EveryThreadLaysTextOutWithTheSameFonts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool worker_first : {false, true}) {
+        EXPECT_EXIT(text_on_two_threads(worker_first), ::testing::ExitedWithCode(0), "") << "worker first: " << worker_first;
+    }
+}
 
 TEST(FontDatabaseDeathTest, LoadedOnceByTheFirstTextParse) {
     // A fresh process: other tests here have built the database already.

@@ -173,10 +173,12 @@ TEST(GroupCropped, BoxHoldsTheFilterRegion) {
     const raster::SvgTree tree = fixture_tree("raster-groups.svg");
     struct Case {
         const char* id;
-        float left, top, right, bottom;  // the filter region around the square
+        float left, top, right, bottom;  // the filter region around the square, and a pixel more
         float visible_left_below;        // the blur shows left of the square's edge
     };
-    for (const Case& c : {Case{"blurred", 118, 18, 142, 42, 120}, Case{"wide-blurred", 150, 10, 190, 50, 157}}) {
+    // librsvg's filter output reaches a pixel past the filter region (the
+    // whole drawing shows it there too), so the box holds one pixel more.
+    for (const Case& c : {Case{"blurred", 117, 17, 143, 43, 120}, Case{"wide-blurred", 149, 9, 191, 51, 157}}) {
         auto raster = raster::render_group_cropped(tree, c.id, 1.0f);
         ASSERT_TRUE(raster) << c.id << ": " << raster.error();
         save_png(raster->pixmap, fmt::format("raster-cropped-{}", c.id));

@@ -31,7 +31,7 @@ TEST(MarkerPoint, MiddleOfTheGeometryWithEveryTransform) {
         {"huge drawing", R"~(width="1e9" height="1e9")~", R"~(<circle id="m" cx="5e8" cy="2.5e8" r="1e6"/>)~", 5e8f, 2.5e8f},
     };
     for (const Case& c : cases) {
-        auto tree = raster::parse_svg_tree_without_fonts(svg(c.attributes, c.body));
+        auto tree = raster::parse_svg_tree(svg(c.attributes, c.body));
         ASSERT_TRUE(tree) << c.name << ": " << tree.error();
         const auto point = raster::marker_point(*tree, "m");
         ASSERT_TRUE(point) << c.name;
@@ -41,7 +41,7 @@ TEST(MarkerPoint, MiddleOfTheGeometryWithEveryTransform) {
 }
 
 TEST(MarkerPoint, NodesWithoutABoxAreNotFound) {
-    auto tree = raster::parse_svg_tree_without_fonts(svg(R"~(width="100" height="100")~", R"~(
+    auto tree = raster::parse_svg_tree(svg(R"~(width="100" height="100")~", R"~(
         <metadata><circle id="in-metadata" cx="5" cy="5" r="1"/></metadata>
         <g id="empty"/>
         <path id="no-path" d=""/>

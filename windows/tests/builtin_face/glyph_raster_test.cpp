@@ -18,7 +18,7 @@ constexpr float canvas_x(float x) { return x - 73.194f; }
 constexpr float canvas_y(float y) { return y - 81.982f; }
 
 TEST(FaceRaster, MarkersResolveToTheirCentres) {
-    auto tree = raster::parse_svg_tree_without_fonts(BUILTIN_FACE_SVG);
+    auto tree = raster::parse_svg_tree(BUILTIN_FACE_SVG);
     ASSERT_TRUE(tree.has_value()) << tree.error();
     struct Case {
         const char* id;

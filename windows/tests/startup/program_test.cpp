@@ -229,13 +229,29 @@ struct ClockCase {
 
 void PrintTo(const ClockCase& c, std::ostream* out) { *out << c.name; }
 
+// A face whose hand is a picture (a small needle as an embedded PNG) rather
+// than shapes, as faces drawn in bitmap editors have.
+const std::string BITMAP_HAND_FACE = R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
+     width="200" height="200" viewBox="0 0 200 200">
+  <metadata><horavelle><rotate id="hand" value="$second * 6" pivot="pivot"/></horavelle></metadata>
+  <circle cx="100" cy="100" r="92" fill="#203040"/>
+  <g id="hand"><image x="94" y="16" width="12" height="88" preserveAspectRatio="none"
+    xlink:href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAgAAAAwCAYAAAAsJjtLAAAAM0lEQVR42mNgQAL/Kxj+gzADLjCqgG4KPnz48B+EB0oBTBKnolEFI0YBuiSGolEFI0UBAM9suweyHRjpAAAAAElFTkSuQmCC"/></g>
+  <circle id="pivot" cx="100" cy="100" r="5" fill="#fff"/>
+</svg>)~";
+
 class ClockRun : public ProgramTest, public testing::WithParamInterface<ClockCase> {};
 
 TEST_P(ClockRun, DrawsAndEndsWhenClosed) {
     const auto& c = GetParam();
     std::ofstream(folder() / "pellax.svg") << horavelle_windows::builtin_face::BUILTIN_FACE_SVG;
+    std::ofstream(folder() / "bitmap-hand.svg") << BITMAP_HAND_FACE;
     std::vector<std::string> arguments;
-    for (const auto& argument : c.arguments) arguments.push_back(argument == "{face}" ? (folder() / "pellax.svg").string() : argument);
+    for (const auto& argument : c.arguments) {
+        arguments.push_back(argument == "{face}"          ? (folder() / "pellax.svg").string()
+                            : argument == "{bitmap-hand}" ? (folder() / "bitmap-hand.svg").string()
+                                                          : argument);
+    }
     RunOptions options;
     options.unset = {"DISPLAY"};
     options.marker = "First frame rendered";
@@ -264,6 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Not a face file: the extension is compared as typed and the file does not exist.
         ClockCase{"UpperCaseExtensionOfAMissingFile", {"face.SVG"}, {builtin_face}, {"Loading SVG file"}},
         ClockCase{"FaceFile", {"{face}", "--size", "60"}, {"Loading SVG file: ", "SVG loaded: "}, {}},
+        ClockCase{"FaceWithABitmapHand", {"{bitmap-hand}"}, {"SVG loaded: "}, {"Renderer preparation failed"}},
         ClockCase{"PreviewHandleZero", {"/p", "0"}, {"ERROR horavelle_windows] Invalid preview window handle: 0\n"}, {}},
         ClockCase{"PreviewHandleNotANumber", {"/p", "abc"}, {"Invalid preview window handle: abc\n"}, {}},
         ClockCase{"PreviewHandleNegative", {"-p", "-5"}, {"Invalid preview window handle: -5\n"}, {}},

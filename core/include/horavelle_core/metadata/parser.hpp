@@ -27,7 +27,7 @@ namespace horavelle_core::metadata::parser {
 // in canvas units, or nothing when the drawing has no such element or it has
 // no box. An error is the drawing parser's message for a text it refuses.
 // The drawing parser of horavelle_core/svg/raster.hpp answers it with
-// parse_svg_tree_without_fonts(svg) and then marker_point(tree, id) per id.
+// parse_svg_tree(svg) and then marker_point(tree, id) per id.
 using MarkerLocator = std::function<std::expected<std::vector<std::optional<Point>>, std::string>(
     std::string_view svg, std::span<const std::string> marker_ids)>;
 

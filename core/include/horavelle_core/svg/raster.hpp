@@ -140,11 +140,9 @@ struct GroupRaster {
 };
 
 // Parses SVG text. A text holding "<text" or "<tspan" brings in the font
-// database. The error is the parser's message.
+// database. Every systemLanguage test is decided for "en", whatever the
+// process's locale. The error is the parser's message.
 std::expected<SvgTree, std::string> parse_svg_tree(std::string_view svg_text);
-
-// Parses without ever building the font database (for looking up markers).
-std::expected<SvgTree, std::string> parse_svg_tree_without_fonts(std::string_view svg_text);
 
 // The drawing's size fitted into width x height: scale s = min(width / w, height / h)
 // in float, each side truncated; a side may come out 0 (or above MAX_RENDER_SIDE).
@@ -172,7 +170,9 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
                                                                 std::uint32_t width, std::uint32_t height);
 
 // The group with this id at `scale` pixels per drawing unit, cut to its layer
-// box (strokes and filter regions included). Same errors; a box that makes no
+// box: everything it draws (fills, strokes, markers, images, text and filter
+// effects), wherever it lies, with percentages and gradients resolved against
+// the drawing's own viewport. Same errors; a box that makes no
 // drawable pixel map (a side of 0 or above MAX_RENDER_SIDE, or more than
 // MAX_CROPPED_PIXELS in all) or a group with no pixel of alpha 16 or more has
 // no visible area.
@@ -198,8 +198,9 @@ std::expected<Pixmap, std::string> decode_png(std::span<const std::uint8_t> png)
 // none when no drawing node has the id or the node has no box.
 std::optional<PointF> marker_point(const SvgTree& tree, std::string_view id);
 
-// Parses the text once, without fonts, and gives marker_point for each id in
-// order. The error is the parser's message for a text it refuses.
+// Parses the text once (a text holding "<text" or "<tspan" brings in the font
+// database, as every parse does) and gives marker_point for each id in order.
+// The error is the parser's message for a text it refuses.
 std::expected<std::vector<std::optional<PointF>>, std::string> locate_markers(std::string_view svg_text,
                                                                               std::span<const std::string> ids);
 

@@ -1,6 +1,7 @@
 // One group of a drawing alone: at the whole drawing's fitted scale, or cut to
 // its own layer box.
 
+#include "extent.hpp"
 #include "filter_region.hpp"
 #include "fitting.hpp"
 #include "internal.hpp"
@@ -71,63 +72,211 @@ std::vector<detail::Edit> ancestor_edits(const SvgTree::Impl& impl, xml::NodeId 
     return edits;
 }
 
-// A librsvg handle on which the group can be drawn alone: the tree's own one
-// (held under its lock) or a copy of the text with the ancestors neutralised.
-// With a `canvas` box (drawing units), the copy's root viewport is moved to
-// cover exactly that box, its top-left corner at the viewport's origin:
-// librsvg loses group opacity, masks and filters outside the root viewport,
-// and glyphs are often kept outside the visible drawing.
+// Edits that turn every `switch` ancestor into a plain group: librsvg draws
+// nothing of a switch's child drawn alone, and the group is the child the
+// switch shows (or it would not be asked for).
+std::vector<detail::Edit> switch_edits(const SvgTree::Impl& impl, xml::NodeId node) {
+    const xml::Document& doc = impl.document;
+    std::vector<detail::Edit> edits;
+    for (xml::NodeId a : doc.ancestors(node)) {
+        const xml::Node& ancestor = doc.node(a);
+        if (ancestor.local_name != "switch" || !in_svg_namespace(ancestor)) continue;
+        const std::size_t name_size = ancestor.local_name.size() + (ancestor.prefix.empty() ? 0 : ancestor.prefix.size() + 1);
+        const std::size_t open = ancestor.start_tag.start + 1;
+        const std::string_view element = ancestor.range.in(impl.source);
+        const std::size_t end_tag = element.rfind("</");
+        if (end_tag == std::string_view::npos || end_tag + 2 + name_size > element.size()) continue;
+        const std::size_t close = ancestor.range.start + end_tag + 2;
+        const std::string name = ancestor.prefix.empty() ? "g" : ancestor.prefix + ":g";
+        edits.push_back({{open, open + name_size}, name});
+        edits.push_back({{close, close + name_size}, name});
+    }
+    return edits;
+}
+
+// A librsvg handle on which the group can be drawn alone, and the region
+// (drawing units) that its root viewport covers. It is the tree's own handle
+// (held under its lock) when nothing needs changing; otherwise a copy of the
+// text with the ancestors neutralised. With a `region` other than the
+// drawing's canvas, the copy's root becomes a nested viewport inside an outer
+// one that covers the region: the drawing keeps its own viewBox, width and
+// height, so percentages and gradients resolve as in the whole drawing,
+// while librsvg, which keeps group opacity, masks and filters only inside the
+// outermost viewport, keeps them over the whole region.
 class GroupHandle {
 public:
-    GroupHandle(const SvgTree::Impl& impl, xml::NodeId node, const detail::Box* canvas = nullptr) {
+    GroupHandle(const SvgTree::Impl& impl, xml::NodeId node, const detail::Box* region = nullptr)
+        : region_(region ? *region : canvas_of(impl)) {
         std::vector<detail::Edit> edits = ancestor_edits(impl, node);
-        if (canvas) {
-            for (const xml::ByteRange& cut : impl.cuts) edits.push_back({cut, {}});
-            const auto& map = impl.canvas;
-            edits.push_back(impl.root_attribute_edit(
-                "viewBox", fmt::format("{} {} {} {}", (canvas->x - map.offset_x) / map.scale_x,
-                                       (canvas->y - map.offset_y) / map.scale_y, canvas->width / map.scale_x,
-                                       canvas->height / map.scale_y)));
-            edits.push_back(impl.root_attribute_edit("width", fmt::format("{}", canvas->width)));
-            edits.push_back(impl.root_attribute_edit("height", fmt::format("{}", canvas->height)));
-            edits.push_back(impl.root_attribute_edit("preserveAspectRatio", "none"));
-        } else if (!edits.empty()) {
-            edits.insert(edits.end(), impl.base_edits.begin(), impl.base_edits.end());
+        for (detail::Edit& edit : switch_edits(impl, node)) edits.push_back(std::move(edit));
+        if (region) {
+            const xml::Node& root = impl.document.root();
+            const double u = impl.work_scale;  // the root's width and height units per drawing unit
+            edits.push_back({{root.start_tag.start, root.start_tag.start},
+                             fmt::format(R"(<wrap:svg xmlns:wrap="{}" width="{}" height="{}" viewBox="{} {} {} {}" )"
+                                         R"(preserveAspectRatio="none">)",
+                                         xml::svg_namespace, region->width * u, region->height * u, region->x * u,
+                                         region->y * u, region->width * u, region->height * u)});
+            edits.push_back({{root.range.end, root.range.end}, "</wrap:svg>"});
+            edits.push_back(impl.root_attribute_edit("x", "0"));
+            edits.push_back(impl.root_attribute_edit("y", "0"));
+            edits.push_back(impl.root_attribute_edit("overflow", "visible"));
         }
         if (!edits.empty()) {
+            edits.insert(edits.end(), impl.base_edits.begin(), impl.base_edits.end());
             if (auto copy = detail::load_handle(detail::apply_edits(impl.source, std::move(edits)))) {
                 own_ = std::move(*copy);
                 return;
             }
+            region_ = canvas_of(impl);
         }
         lock_ = std::unique_lock(impl.mutex);
         shared_ = impl.handle.get();
     }
     RsvgHandle* get() const { return own_ ? own_.get() : shared_; }
+    const detail::Box& region() const { return region_; }
+
+    static detail::Box canvas_of(const SvgTree::Impl& impl) { return {0.0, 0.0, impl.width, impl.height}; }
+
+    // Draws the group with drawing units mapped to pixels by p * scale + offset.
+    bool draw(cairo_t* cr, const std::string& fragment, double scale, double offset_x, double offset_y) const {
+        const RsvgRectangle viewport{region_.x * scale + offset_x, region_.y * scale + offset_y,
+                                     region_.width * scale, region_.height * scale};
+        GError* raw_error = nullptr;
+        const gboolean ok = rsvg_handle_render_layer(get(), cr, fragment.c_str(), &viewport, &raw_error);
+        detail::Error error(raw_error);
+        return ok;
+    }
 
 private:
+    detail::Box region_;
     std::unique_lock<std::mutex> lock_;
     detail::Handle own_;
     RsvgHandle* shared_ = nullptr;
 };
 
-// The group's layer box in drawing units: ink with strokes, grown by the reach
-// of its filters; none when it draws nothing.
-std::optional<detail::Box> layer_box(const SvgTree::Impl& impl, RsvgHandle* handle, xml::NodeId node,
-                                     const std::string& fragment) {
+bool contains(const detail::Box& outer, const detail::Box& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+detail::Box unite(const detail::Box& a, const detail::Box& b) {
+    const double left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const double right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+detail::Box grow(const detail::Box& box, double by) {
+    return {box.x - by, box.y - by, box.width + 2 * by, box.height + 2 * by};
+}
+
+bool finite(const detail::Box& box) { return std::isfinite(box.x + box.y + box.width + box.height); }
+
+// librsvg's box of the group: ink with strokes, grown by the reach of its
+// filters. Exact where librsvg knows the group's drawing; it misses markers,
+// images, and strokes of very small drawings. `geometry` gets the box of the
+// group's geometry, which does hold images, when there is one.
+std::optional<detail::Box> librsvg_box(const SvgTree::Impl& impl, RsvgHandle* handle, xml::NodeId node,
+                                       const std::string& fragment, bool* filtered, std::optional<detail::Box>* geometry_box) {
     const auto geometry = detail::layer_geometry(handle, fragment.c_str(), impl.width, impl.height,
                                                  impl.work_scale);
+    if (geometry && geometry->logical.has_area() && finite(geometry->logical)) *geometry_box = geometry->logical;
     if (!geometry || !geometry->ink.has_area()) return std::nullopt;
-    const detail::Box box = detail::grow_by_filters(geometry->ink, geometry->logical, detail::filter_reach(impl, node));
-    if (!box.has_area() || !std::isfinite(box.x + box.y + box.width + box.height)) return std::nullopt;
+    const detail::FilterReach reach = detail::filter_reach(impl, node);
+    const detail::Box box = detail::grow_by_filters(geometry->ink, geometry->logical, reach);
+    if (!box.has_area() || !finite(box)) return std::nullopt;
+    *filtered = reach.any;
     return box;
 }
 
-bool render_layer(RsvgHandle* handle, cairo_t* cr, const std::string& fragment, const RsvgRectangle& viewport) {
-    GError* raw_error = nullptr;
-    const gboolean ok = rsvg_handle_render_layer(handle, cr, fragment.c_str(), &viewport, &raw_error);
-    detail::Error error(raw_error);
-    return ok;
+// Where the layer box was measured: the box, and the handle whose root
+// viewport covered the region it was measured in.
+struct Layer {
+    detail::Box box;
+    // Filters take part: librsvg's filter output reaches up to a pixel past
+    // the filter region at whatever scale it is drawn.
+    bool filtered = false;
+    std::optional<GroupHandle> handle;
+};
+
+// The group's layer box in drawing units: everything it draws, found on a
+// recording of its drawing and kept to librsvg's exact box on every side
+// where that already holds it. A region too small to keep an isolated part of
+// the group (opacity, mask or filter, which librsvg keeps only inside the
+// outermost viewport) shows as an extent reaching the region's edge; the
+// region then grows and the group is measured again.
+//
+// Only whether there is a box at all matters to a caller that draws the whole
+// canvas anyway (`whole_box` false): librsvg's box then answers when it has one.
+std::optional<Layer> layer_box(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
+                               bool whole_box) {
+    constexpr int ROUNDS = 4;
+    const detail::Box canvas = GroupHandle::canvas_of(impl);
+    std::optional<GroupHandle> plain(std::in_place, impl, node);
+    Layer layer;
+    std::optional<detail::Box> geometry;
+    const std::optional<detail::Box> known =
+        librsvg_box(impl, plain->get(), node, fragment, &layer.filtered, &geometry);
+    if (known && !whole_box) {
+        layer.box = *known;
+        layer.handle = std::move(plain);
+        return layer;
+    }
+    // First measured where librsvg sees the group, with room to spare.
+    const std::optional<detail::Box> seen = known && geometry ? unite(*known, *geometry) : known ? known : geometry;
+    detail::Box region = canvas;
+    if (seen && !contains(canvas, *seen)) {
+        region = grow(*seen, 0.25 * std::max(seen->width, seen->height));
+        plain.reset();
+    }
+    for (int round = 0;; ++round) {
+        if (plain) {
+            layer.handle = std::move(plain);
+            plain.reset();
+        } else {
+            layer.handle.emplace(impl, node, &region);
+        }
+        region = layer.handle->region();
+        const auto drawn = detail::drawn_extent(layer.handle->get(), fragment.c_str(), region,
+                                                known ? &*known : nullptr);
+        if (!drawn || !finite(drawn->box)) {
+            if (!known) return std::nullopt;
+            layer.box = *known;
+            return layer;
+        }
+        const double grain = drawn->grain;
+        const detail::Box& m = drawn->box;
+        if (!known) {
+            layer.box = grow(m, grain);
+        } else {
+            // librsvg's side where the drawing does not reach past it by more
+            // than the measuring grain, the measured one (with a grain to
+            // spare) where it does.
+            const detail::Box& k = *known;
+            const double left = m.x < k.x - grain ? m.x - grain : k.x;
+            const double top = m.y < k.y - grain ? m.y - grain : k.y;
+            const double m_right = m.x + m.width, k_right = k.x + k.width;
+            const double m_bottom = m.y + m.height, k_bottom = k.y + k.height;
+            const double right = m_right > k_right + grain ? m_right + grain : k_right;
+            const double bottom = m_bottom > k_bottom + grain ? m_bottom + grain : k_bottom;
+            layer.box = {left, top, right - left, bottom - top};
+        }
+        // Only what librsvg's box misses can have been lost at the region's edge.
+        const detail::Box inner = grow(region, -2 * grain);
+        auto lost = [&](double m_low, double m_size, double inner_low, double inner_size, double k_low, double k_size) {
+            const bool low = m_low < inner_low && (!known || m_low < k_low - grain);
+            const bool high = m_low + m_size > inner_low + inner_size && (!known || m_low + m_size > k_low + k_size + grain);
+            return low || high;
+        };
+        const detail::Box k = known.value_or(detail::Box{});
+        const bool reaches_edge = lost(m.x, m.width, inner.x, inner.width, k.x, k.width) ||
+                                  lost(m.y, m.height, inner.y, inner.height, k.y, k.height);
+        if (!reaches_edge || round + 1 == ROUNDS) break;
+        layer.handle.reset();
+        region = grow(unite(region, m), 0.5 * std::max(region.width, region.height));
+    }
+    if (!layer.box.has_area() || !finite(layer.box)) return std::nullopt;
+    return layer;
 }
 
 }  // namespace
@@ -141,15 +290,24 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
     Pixmap pixmap = detail::new_pixmap(fit.pixels);
 
     const std::string fragment = fmt::format("#{}", id);
-    const GroupHandle handle(impl, *node);
-    if (!layer_box(impl, handle.get(), *node, fragment)) return std::unexpected(no_visible_area(id));
+    auto layer = layer_box(impl, *node, fragment, false);
+    if (!layer) return std::unexpected(no_visible_area(id));
     if (!(fit.scale > 0) || !std::isfinite(fit.scale)) return pixmap;  // a target of no size
+    // The picture is the drawing's own canvas: drawn on a handle whose root
+    // viewport is that canvas, the group keeps exactly what the whole drawing
+    // keeps of it.
+    const detail::Box canvas = GroupHandle::canvas_of(impl);
+    const detail::Box& measured_in = layer->handle->region();
+    if (measured_in.x != canvas.x || measured_in.y != canvas.y || measured_in.width != canvas.width ||
+        measured_in.height != canvas.height) {
+        layer->handle.reset();
+        layer->handle.emplace(impl, *node);
+    }
     {
-        detail::CairoCanvas canvas(pixmap, false);
-        if (!canvas.ok()) return std::unexpected(no_visible_area(id));
-        cairo_scale(canvas.cr(), fit.stretch_x, fit.stretch_y);
-        const RsvgRectangle viewport{0.0, 0.0, double(impl.width) * fit.scale, double(impl.height) * fit.scale};
-        if (!render_layer(handle.get(), canvas.cr(), fragment, viewport)) return std::unexpected(no_visible_area(id));
+        detail::CairoCanvas cairo(pixmap, false);
+        if (!cairo.ok()) return std::unexpected(no_visible_area(id));
+        cairo_scale(cairo.cr(), fit.stretch_x, fit.stretch_y);
+        if (!layer->handle->draw(cairo.cr(), fragment, fit.scale, 0.0, 0.0)) return std::unexpected(no_visible_area(id));
     }
     return pixmap;
 }
@@ -160,13 +318,10 @@ std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree
     if (!node) return std::unexpected(node.error());
 
     const std::string fragment = fmt::format("#{}", id);
-    std::optional<detail::Box> box;
-    {
-        const GroupHandle handle(impl, *node);
-        box = layer_box(impl, handle.get(), *node, fragment);
-    }
-    if (!box) return std::unexpected(no_visible_area(id));
-    const RectF bounds = box->to_rect();
+    auto layer = layer_box(impl, *node, fragment, true);
+    if (!layer) return std::unexpected(no_visible_area(id));
+    if (layer->filtered && scale > 0 && std::isfinite(scale)) layer->box = grow(layer->box, 1.0 / scale);
+    const RectF bounds = layer->box.to_rect();
     const std::uint32_t pixel_width = detail::truncate_to_u32(std::ceil((bounds.right - bounds.left) * scale));
     const std::uint32_t pixel_height = detail::truncate_to_u32(std::ceil((bounds.bottom - bounds.top) * scale));
     if (pixel_width > MAX_RENDER_SIDE || pixel_height > MAX_RENDER_SIDE ||
@@ -177,19 +332,29 @@ std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree
     if (!created) return std::unexpected(no_visible_area(id));
     Pixmap pixmap = std::move(*created);
     {
-        const bool inside_canvas = box->x >= 0 && box->y >= 0 && box->x + box->width <= impl.width &&
-                                   box->y + box->height <= impl.height;
-        const detail::Box canvas{bounds.left, bounds.top, double(bounds.right) - bounds.left,
-                                 double(bounds.bottom) - bounds.top};
-        const GroupHandle handle(impl, *node, inside_canvas ? nullptr : &canvas);
+        // Drawn on a handle whose root viewport covers the box, so that nothing
+        // of it is lost; one that covers much more than the box would make
+        // librsvg's intermediate surfaces needlessly large.
+        const detail::Box box{bounds.left, bounds.top, double(bounds.right) - bounds.left,
+                              double(bounds.bottom) - bounds.top};
+        const detail::Box canvas = GroupHandle::canvas_of(impl);
+        const detail::Box& region = layer->handle->region();
+        const bool on_canvas = region.x == canvas.x && region.y == canvas.y && region.width == canvas.width &&
+                               region.height == canvas.height;
+        const bool small_enough = region.width * region.height <= 4 * box.width * box.height &&
+                                  std::max(region.width, region.height) * scale <= MAX_RENDER_SIDE;
+        const bool region_fits = contains(region, box) && (on_canvas || small_enough);
+        if (!region_fits) {
+            layer->handle.reset();
+            layer->handle.emplace(impl, *node, contains(canvas, box) ? nullptr : &box);
+        }
         detail::CairoCanvas cairo(pixmap, false);
         if (!cairo.ok()) return std::unexpected(no_visible_area(id));
         // The box's top-left corner lands on pixel (0, 0).
-        const RsvgRectangle viewport =
-            inside_canvas ? RsvgRectangle{-double(bounds.left) * scale, -double(bounds.top) * scale,
-                                          double(impl.width) * scale, double(impl.height) * scale}
-                          : RsvgRectangle{0.0, 0.0, canvas.width * scale, canvas.height * scale};
-        if (!render_layer(handle.get(), cairo.cr(), fragment, viewport)) return std::unexpected(no_visible_area(id));
+        if (!layer->handle->draw(cairo.cr(), fragment, scale, -double(bounds.left) * scale,
+                                 -double(bounds.top) * scale)) {
+            return std::unexpected(no_visible_area(id));
+        }
     }
 
     // The box around the pixels that are more than faint.

@@ -22,7 +22,7 @@ std::optional<PointF> marker_point(const SvgTree& tree, std::string_view id) {
 
 std::expected<std::vector<std::optional<PointF>>, std::string> locate_markers(std::string_view svg_text,
                                                                               std::span<const std::string> ids) {
-    auto tree = parse_svg_tree_without_fonts(svg_text);
+    auto tree = parse_svg_tree(svg_text);
     if (!tree) return std::unexpected(tree.error());
     std::vector<std::optional<PointF>> points;
     points.reserve(ids.size());

@@ -120,12 +120,31 @@ SvgTree::Impl::CanvasMap canvas_map(const xml::Node& root, const DrawingSize& si
     return map;
 }
 
+// Whether a systemLanguage list names English: a tag "en" or one that starts
+// with "en-", in any case.
+bool matches_english(std::string_view list) {
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        std::string_view tag = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+        const auto first = tag.find_first_not_of(" \t\r\n");
+        if (first == std::string_view::npos) continue;
+        tag = tag.substr(first, tag.find_last_not_of(" \t\r\n") - first + 1);
+        if (tag.size() < 2 || (tag[0] | 0x20) != 'e' || (tag[1] | 0x20) != 'n') continue;
+        if (tag.size() == 2 || tag[2] == '-') return true;
+    }
+    return false;
+}
+
 bool holds_text(std::string_view text) {
     return text.find("<text") != std::string_view::npos || text.find("<tspan") != std::string_view::npos;
 }
 
-std::expected<SvgTree, std::string> parse(std::string_view text, bool allow_fonts) {
-    if (allow_fonts && holds_text(text)) font_database();
+std::expected<SvgTree, std::string> parse(std::string_view text) {
+    // Text layout takes its fonts from the configuration current when a
+    // thread first lays text out, so the font set-up comes before any text
+    // is parsed, whatever the text is parsed for.
+    if (holds_text(text)) font_database();
 
     auto impl = std::make_unique<SvgTree::Impl>();
     impl->source = std::string(text);
@@ -145,6 +164,13 @@ std::expected<SvgTree, std::string> parse(std::string_view text, bool allow_font
             continue;
         }
         if (is_svg_element(node, "style")) impl->has_stylesheet = true;
+        if (node.is_element()) {
+            if (const xml::Attribute* language = node.attribute("systemLanguage")) {
+                // librsvg would match the process's locale; faces see "en" whatever it is.
+                impl->base_edits.push_back(
+                    {language->range, matches_english(language->value) ? "" : R"(systemLanguage="")"});
+            }
+        }
         ++i;
     }
 
@@ -218,10 +244,6 @@ float SvgTree::width() const { return impl_->width; }
 float SvgTree::height() const { return impl_->height; }
 bool SvgTree::has_node(std::string_view id) const { return impl_->find(id) != xml::no_node; }
 
-std::expected<SvgTree, std::string> parse_svg_tree(std::string_view svg_text) { return parse(svg_text, true); }
-
-std::expected<SvgTree, std::string> parse_svg_tree_without_fonts(std::string_view svg_text) {
-    return parse(svg_text, false);
-}
+std::expected<SvgTree, std::string> parse_svg_tree(std::string_view svg_text) { return parse(svg_text); }
 
 }  // namespace horavelle_core::svg::raster

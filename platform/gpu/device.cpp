@@ -341,6 +341,7 @@ DeviceStats Device::stats() const {
         stats.queued_deletions = shared_->deletions.size();
         stats.deleted_names = shared_->deleted;
     }
+    stats.texel_bytes_uploaded = shared_->texel_bytes_uploaded.load();
     for (const auto& weak : tracked) {
         if (auto object = weak.lock(); object && !object->is_realised()) ++stats.unrealised_objects;
     }

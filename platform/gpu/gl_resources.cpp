@@ -27,29 +27,36 @@ void gl_label(const DeviceShared& device, GLenum kind, GLuint name, const std::s
     glObjectLabel(kind, name, static_cast<GLsizei>(label.size()), label.data());
 }
 
+// Makes the GL texture with its first content, the only full upload it gets.
+// Called with the texture's mutex held.
+void TextureImpl::allocate(const std::uint8_t* texels, std::uint32_t row_length) {
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    // One mip level: the texture is complete for any filter, and texelFetch
+    // without a sampler reads it with nearest filtering.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(row_length));
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height), 0,
+                 external_format(desc.format), GL_UNSIGNED_BYTE, texels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    device->texel_bytes_uploaded += texel_bytes(desc.width, desc.height);
+    std::vector<std::uint8_t>().swap(contents);
+    gl_label(*device, GL_TEXTURE, name, desc.label);
+}
+
 void TextureImpl::realise() {
     if (surface) return;
     std::lock_guard lock(mutex);
-    const GLenum format = external_format(desc.format);
     if (name == 0) {
-        glGenTextures(1, &name);
-        glBindTexture(GL_TEXTURE_2D, name);
-        // One mip level: the texture is complete for any filter, and texelFetch
-        // without a sampler reads it with nearest filtering.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         // Textures start out transparent black, as WebGPU makes them.
         if (contents.empty()) contents.assign(texel_bytes(desc.width, desc.height), 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height),
-                     0, format, GL_UNSIGNED_BYTE, contents.data());
-        std::vector<std::uint8_t>().swap(contents);
-        gl_label(*device, GL_TEXTURE, name, desc.label);
+        allocate(contents.data(), 0);
     }
     if (!pending.empty()) {
         glBindTexture(GL_TEXTURE_2D, name);
@@ -57,11 +64,21 @@ void TextureImpl::realise() {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         for (const auto& w : pending) {
             glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(w.x), static_cast<GLint>(w.y),
-                            static_cast<GLsizei>(w.width), static_cast<GLsizei>(w.height), format, GL_UNSIGNED_BYTE,
-                            w.texels.data());
+                            static_cast<GLsizei>(w.width), static_cast<GLsizei>(w.height), external_format(desc.format),
+                            GL_UNSIGNED_BYTE, w.texels.data());
+            device->texel_bytes_uploaded += w.texels.size();
         }
         pending.clear();
     }
+}
+
+bool TextureImpl::realise_with(const std::uint8_t* texels, std::uint32_t row_length) {
+    if (surface) return false;
+    std::lock_guard lock(mutex);
+    if (name != 0) return false;
+    // Whatever an earlier write left in `contents` is covered by these texels.
+    allocate(texels, row_length);
+    return true;
 }
 
 TextureImpl::~TextureImpl() {

@@ -84,6 +84,7 @@ struct DeviceShared {
     std::vector<std::weak_ptr<Realisable>> unrealised;
     std::vector<GlName> deletions;
     std::size_t deleted = 0;
+    std::atomic<std::uint64_t> texel_bytes_uploaded{0};
 
     // Event-loop thread only.
     GLuint vertex_array = 0;
@@ -127,6 +128,11 @@ struct TextureImpl : Realisable {
     std::vector<std::uint8_t> contents;            // before realisation: all texels (empty: zeros)
     std::vector<PendingTextureWrite> pending;      // after realisation, written on another thread
     void realise() override;
+    // Event-loop thread: realises the texture with `texels` as its whole first
+    // content (rows `row_length` texels apart), so that it is uploaded once;
+    // false when it was realised already.
+    bool realise_with(const std::uint8_t* texels, std::uint32_t row_length);
+    void allocate(const std::uint8_t* texels, std::uint32_t row_length);
     bool is_realised() override {
         std::lock_guard lock(mutex);
         return name != 0;

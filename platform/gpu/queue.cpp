@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace horavelle_platform::gpu {
@@ -15,7 +16,20 @@ using namespace detail;
 
 namespace {
 constexpr horavelle_platform::log::Target logger{"horavelle_platform::gpu"};
+
+// `height` rows of `row` bytes, `stride` bytes apart in `source`, side by side.
+std::vector<std::uint8_t> packed_rows(const std::uint8_t* source, std::uint64_t stride, std::uint64_t row,
+                                      std::uint32_t height) {
+    std::vector<std::uint8_t> packed;
+    packed.reserve(row * height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* from = source + stride * y;
+        packed.insert(packed.end(), from, from + row);
+    }
+    return packed;
 }
+
+}  // namespace
 
 std::expected<void, std::string> Queue::write_buffer(const Buffer& buffer, std::uint64_t offset,
                                                      std::span<const std::uint8_t> data) {
@@ -78,33 +92,43 @@ std::expected<void, std::string> Queue::write_texture(const TexelCopyTexture& de
                                 extent.width, extent.height));
     if (shared_->backend != BackendKind::Gl || extent.width == 0 || extent.height == 0) return {};
 
-    PendingTextureWrite write{destination.x, destination.y, extent.width, extent.height, {}};
-    write.texels.resize(row * extent.height);
     const std::uint64_t stride = extent.height == 1 ? row : layout.bytes_per_row;
-    for (std::uint32_t y = 0; y < extent.height; ++y) {
-        std::memcpy(write.texels.data() + row * y, data.data() + layout.offset + stride * y, row);
-    }
+    const std::uint8_t* source = data.data() + layout.offset;
+    const bool whole = destination.x == 0 && destination.y == 0 && extent.width == d.width && extent.height == d.height;
     if (shared_->gl_ready()) {
+        // GL reads the caller's rows where they lie when they are whole texels
+        // apart; a write that covers a texture not yet made is its first and
+        // only upload.
+        const bool direct = stride % 4 == 0 && stride / 4 <= std::uint64_t{INT32_MAX};
+        const auto row_length = static_cast<std::uint32_t>(stride / 4);
+        if (direct && whole && impl.realise_with(source, row_length)) return {};
         impl.realise();
+        std::vector<std::uint8_t> packed;
+        if (!direct) packed = packed_rows(source, stride, row, extent.height);
         glBindTexture(GL_TEXTURE_2D, impl.name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, direct ? static_cast<GLint>(row_length) : 0);
         const GLenum format =
             d.format == TextureFormat::Bgra8Unorm || d.format == TextureFormat::Bgra8UnormSrgb ? GL_BGRA : GL_RGBA;
-        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(write.x), static_cast<GLint>(write.y),
-                        static_cast<GLsizei>(write.width), static_cast<GLsizei>(write.height), format,
-                        GL_UNSIGNED_BYTE, write.texels.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(destination.x), static_cast<GLint>(destination.y),
+                        static_cast<GLsizei>(extent.width), static_cast<GLsizei>(extent.height), format,
+                        GL_UNSIGNED_BYTE, direct ? source : packed.data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        shared_->texel_bytes_uploaded += row * extent.height;
         return {};
     }
     std::lock_guard lock(impl.mutex);
-    if (impl.name == 0) {
+    if (impl.name == 0 && whole) {
+        impl.contents = packed_rows(source, stride, row, extent.height);
+    } else if (impl.name == 0) {
         if (impl.contents.empty()) impl.contents.assign(texel_bytes(d.width, d.height), 0);
-        for (std::uint32_t y = 0; y < write.height; ++y) {
-            std::memcpy(impl.contents.data() + (std::uint64_t{write.y + y} * d.width + write.x) * 4,
-                        write.texels.data() + row * y, row);
+        for (std::uint32_t y = 0; y < extent.height; ++y) {
+            std::memcpy(impl.contents.data() + (std::uint64_t{destination.y + y} * d.width + destination.x) * 4,
+                        source + stride * y, row);
         }
     } else {
-        impl.pending.push_back(std::move(write));
+        impl.pending.push_back({destination.x, destination.y, extent.width, extent.height,
+                                packed_rows(source, stride, row, extent.height)});
     }
     return {};
 }

@@ -64,12 +64,25 @@ TEST(LoadingTemplate, AnglesHaveOneDecimalAndTheOuterRingTurnsBack) {
 
 namespace {
 
+// A clock the test sets; every reading moves it on by `per_read`, which stands
+// for the time a loading frame takes to draw between its two readings.
+struct FakeClock {
+    Clock::time_point now;
+    std::chrono::nanoseconds per_read{0};
+    Clock::time_point read() {
+        const auto t = now;
+        now += per_read;
+        return t;
+    }
+};
+
 struct RecordedIndicator {
     wgpu::Instance instance;
     wgpu::Recorder* recorder = nullptr;
     std::shared_ptr<const rg::GpuPipelines> pipelines;
     std::optional<loading::LoadingIndicator> indicator;
     Clock::time_point start = Clock::time_point{} + 1h;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(FakeClock{start});
 
     RecordedIndicator(std::uint32_t width, std::uint32_t height) {
         instance = *wgpu::Instance::create({wgpu::BackendKind::Recording, {}});
@@ -80,8 +93,13 @@ struct RecordedIndicator {
                                                   wgpu::TextureFormat::Rgba8Unorm, width, height}));
         pipelines = std::make_shared<const rg::GpuPipelines>(
             rg::create_pipelines(dq.device, wgpu::TextureFormat::Rgba8Unorm));
-        indicator.emplace(width, height, dq.device, dq.queue, surface, pipelines, start);
+        indicator.emplace(width, height, dq.device, dq.queue, surface, pipelines,
+                          [clock = clock] { return clock->read(); });
         recorder->clear();
+    }
+    void draw_at(std::chrono::nanoseconds since_start) {
+        clock->now = start + since_start;
+        indicator->draw_frame();
     }
     std::size_t presented() const { return recorder->events_of(wgpu::EventKind::Present).size(); }
 };
@@ -91,7 +109,7 @@ struct RecordedIndicator {
 TEST(LoadingIndicator, DrawsOneFrameWithItsLabelsAndQuad) {
     horavelle_test::LogCapture log;
     RecordedIndicator r(800, 600);
-    r.indicator->draw_frame_at(r.start);
+    r.draw_at(0ms);
     const std::vector<std::string> expected{
         "acquire_frame 800x600",
         "write_buffer 'Vertex Buffer' offset=0 size=80",
@@ -126,8 +144,26 @@ TEST(LoadingIndicator, DrawsAtMostOneFrameEvery16Milliseconds) {
         std::size_t presented;
     } steps[] = {{0ms, 1}, {5ms, 1}, {15ms, 1}, {16ms, 2}, {20ms, 2}, {40ms, 3}};
     for (const auto& s : steps) {
-        r.indicator->draw_frame_at(r.start + s.at);
+        r.draw_at(s.at);
         EXPECT_EQ(r.presented(), s.presented) << s.at.count() << " ms";
+    }
+}
+
+TEST(LoadingIndicator, Counts16MillisecondsFromTheLastPresentedFrame) {
+    // Each frame takes 10 ms between the clock reading that lets it through and
+    // the present: the next one is due 16 ms after the present, not after the
+    // reading, so slow frames never run back to back.
+    RecordedIndicator r(80, 60);
+    r.clock->per_read = 10ms;
+    const struct {
+        std::chrono::milliseconds at;
+        std::size_t presented;
+        std::chrono::milliseconds last_frame;
+    } steps[] = {{0ms, 1, 10ms}, {16ms, 1, 10ms}, {25ms, 1, 10ms}, {26ms, 2, 36ms}, {50ms, 2, 36ms}, {52ms, 3, 62ms}};
+    for (const auto& s : steps) {
+        r.draw_at(s.at);
+        EXPECT_EQ(r.presented(), s.presented) << s.at.count() << " ms";
+        EXPECT_EQ(r.indicator->last_frame(), r.start + s.last_frame) << s.at.count() << " ms";
     }
 }
 
@@ -135,13 +171,13 @@ TEST(LoadingIndicator, WithoutASurfaceFrameDrawsNothing) {
     horavelle_test::LogCapture log;
     RecordedIndicator r(80, 60);
     r.recorder->set_frames_available(false);
-    r.indicator->draw_frame_at(r.start);
+    r.draw_at(0ms);
     EXPECT_EQ(r.presented(), 0u);
     EXPECT_FALSE(r.indicator->last_frame());
     EXPECT_TRUE(r.recorder->events_of(wgpu::EventKind::Submit).empty());
     EXPECT_TRUE(log.texts().empty());
     r.recorder->set_frames_available(true);
-    r.indicator->draw_frame_at(r.start + 1ms);
+    r.draw_at(1ms);
     EXPECT_EQ(r.presented(), 1u);
 }
 
@@ -149,10 +185,12 @@ TEST(LoadingIndicator, GlFrameShowsTheLogoCentredOnTheBackground) {
     renderer_gpu_test::GlTarget t(160, 120);
     REQUIRE_GL(t);
     auto pipelines = std::make_shared<const rg::GpuPipelines>(rg::create_pipelines(t.device, t.format));
-    const auto start = Clock::now();
-    loading::LoadingIndicator indicator(160, 120, t.device, t.queue, t.surface, pipelines, start);
+    auto clock = std::make_shared<FakeClock>(FakeClock{Clock::time_point{} + 1h});
+    loading::LoadingIndicator indicator(160, 120, t.device, t.queue, t.surface, pipelines,
+                                        [clock] { return clock->read(); });
     t.surface.set_capture_presented(true);
-    indicator.draw_frame_at(start + 1000ms);
+    clock->now += 1000ms;
+    indicator.draw_frame();
     auto image = t.surface.last_presented();
     ASSERT_TRUE(image);
     renderer_gpu_test::save_png(*image, "loading-frame.png");

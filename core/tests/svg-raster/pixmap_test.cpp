@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace raster = horavelle_core::svg::raster;
 
 TEST(Pixmap, NewPixmapIsTransparentWithFourBytesPerPixel) {
@@ -10,6 +12,23 @@ TEST(Pixmap, NewPixmapIsTransparentWithFourBytesPerPixel) {
     EXPECT_EQ(pixmap->size(), (raster::PixelSize{3, 2}));
     EXPECT_EQ(pixmap->data().size(), 24u);
     for (auto byte : pixmap->data()) EXPECT_EQ(byte, 0);
+}
+
+TEST(Pixmap, NewPixmapIsTransparentWhereAnOpaqueOneWasReleased) {
+    // Small maps reuse freed heap blocks, large ones (2048 x 2048, 16 MiB)
+    // come as fresh pages or, once the allocator keeps such blocks, as reused
+    // ones: each must start transparent whatever its memory held.
+    const raster::PixelSize sizes[] = {{3, 2}, {64, 64}, {2048, 2048}};
+    for (const auto size : sizes) {
+        for (int round = 0; round < 3; ++round) {
+            auto pixmap = raster::Pixmap::create(size.width, size.height);
+            ASSERT_TRUE(pixmap);
+            const auto bytes = pixmap->data();
+            const auto dirty = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
+            EXPECT_EQ(dirty, bytes.end()) << size.width << " x " << size.height << ", round " << round;
+            pixmap->fill(255, 255, 255, 255);
+        }
+    }
 }
 
 TEST(Pixmap, SizesThatCannotBeMade) {

@@ -171,6 +171,74 @@ TEST(GlDevice, RenderTargetTexturesReadBackTopFirst) {
     EXPECT_EQ(texel(*image, 3, 3), (std::array{0, 0, 255, 255}));
 }
 
+TEST(GlDevice, ATextureWrittenWholeIsUploadedOnce) {
+    GlTarget t;
+    REQUIRE_GL(t);
+    auto q = make_quad_pipeline(t.device, t.format);
+    auto tint = tint_group(t.device, q, {{1, 1, 1, 1}});
+    auto target = *t.device.create_texture({"offscreen", 4, 4, 1, 1, 1, t.format,
+                                            gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding});
+    const auto colour = [](std::uint32_t x, std::uint32_t y) {
+        return std::array<int, 4>{int(x * 60), int(y * 60), 200, 255};
+    };
+    const struct {
+        const char* name;
+        bool on_worker;
+        std::uint32_t x, y, width, height;
+        std::uint32_t offset, bytes_per_row;
+        std::uint64_t uploaded;
+    } cases[] = {
+        {"whole, packed rows", false, 0, 0, 4, 4, 0, 16, 64},
+        {"whole, rows padded after an offset", false, 0, 0, 4, 4, 8, 20, 64},
+        {"whole, from a worker", true, 0, 0, 4, 4, 4, 20, 64},
+        // A part: the rest of a new texture must be transparent black first.
+        {"a part", false, 1, 1, 2, 3, 0, 8, 64 + 24},
+        {"a part, from a worker", true, 1, 1, 2, 3, 0, 8, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> data(c.offset + std::size_t{c.bytes_per_row} * c.height, 7);
+        for (std::uint32_t y = 0; y < c.height; ++y) {
+            for (std::uint32_t x = 0; x < c.width; ++x) {
+                const auto rgba = colour(c.x + x, c.y + y);
+                for (int i = 0; i < 4; ++i) data[c.offset + y * c.bytes_per_row + x * 4 + i] = std::uint8_t(rgba[i]);
+            }
+        }
+        const auto before = t.device.stats().texel_bytes_uploaded;
+        gpu::Texture texture;
+        const auto make = [&] {
+            texture = *t.device.create_texture({"written", 4, 4, 1, 1, 1, gpu::TextureFormat::Rgba8Unorm,
+                                                gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst});
+            EXPECT_TRUE(t.queue.write_texture({texture, c.x, c.y}, data, {c.offset, c.bytes_per_row, c.height},
+                                              {c.width, c.height}));
+        };
+        if (c.on_worker) {
+            std::thread(make).join();
+        } else {
+            make();
+        }
+        t.queue.flush();
+        EXPECT_EQ(t.device.stats().texel_bytes_uploaded - before, c.uploaded);
+
+        auto group = *t.device.create_bind_group(
+            {"written group", q.texture_layout, {{0, texture.create_view()}, {1, t.device.create_sampler({})}}});
+        auto view = target.create_view();
+        auto encoder = t.device.create_command_encoder("written");
+        {
+            auto pass = encoder.begin_render_pass(clear_pass(view, {0, 0, 0, 1}));
+            draw_quad(pass, q, group, tint);
+        }
+        t.queue.submit(encoder.finish());
+        auto image = *t.device.read_back(view);
+        for (std::uint32_t y = 0; y < 4; ++y) {
+            for (std::uint32_t x = 0; x < 4; ++x) {
+                const bool written = x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height;
+                EXPECT_EQ(texel(image, x, y), written ? colour(x, y) : (std::array{0, 0, 0, 255})) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(GlDevice, RefusesWhatGlWouldRefuse) {
     GlTarget t;
     REQUIRE_GL(t);

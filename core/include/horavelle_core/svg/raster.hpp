@@ -9,10 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <expected>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +62,33 @@ struct Transform {
     }
 };
 
+// Storage for pixel bytes that come zeroed from the allocator: large blocks are
+// fresh pages the system has cleared already, so a new pixel map is not
+// cleared a second time. Elements made without a value are left as the
+// allocation gave them (zero in a new block).
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        void* block = std::calloc(n, sizeof(T));
+        if (block == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t) noexcept { std::free(block); }
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) = default;
+};
+
+using PixelBytes = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
+
 // A pixel map: width x height pixels, rows from the top, pixels from the left,
 // each pixel the bytes red, green, blue, alpha with the colour premultiplied by
 // alpha. A new pixel map is fully transparent.
@@ -83,14 +113,14 @@ public:
     void fill(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
 
     // Gives up the pixel bytes; the pixel map is left empty (0 x 0).
-    std::vector<std::uint8_t> take_data() &&;
+    PixelBytes take_data() &&;
 
 private:
-    Pixmap(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> data)
+    Pixmap(std::uint32_t width, std::uint32_t height, PixelBytes data)
         : width_(width), height_(height), data_(std::move(data)) {}
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
-    std::vector<std::uint8_t> data_;
+    PixelBytes data_;
 };
 
 // The process-wide font database (fontconfig with the system's fonts), built

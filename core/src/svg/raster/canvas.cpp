@@ -31,6 +31,17 @@ void rgba_to_cairo(std::span<std::uint8_t> bytes) {
 }
 
 void cairo_to_rgba(std::span<std::uint8_t> bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The bytes are blue, green, red, alpha: swapping red and blue inside
+        // each word keeps the loop free of byte stores, which lets the compiler
+        // work on several pixels at once (every drawing passes through here).
+        for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+            std::uint8_t* p = bytes.data() + i;
+            const std::uint32_t word = load_word(p);
+            store_word(p, (word & 0xff00ff00u) | ((word >> 16) & 0xffu) | ((word & 0xffu) << 16));
+        }
+        return;
+    }
     for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
         std::uint8_t* p = bytes.data() + i;
         const std::uint32_t word = load_word(p);

@@ -11,7 +11,8 @@ std::optional<Pixmap> Pixmap::create(std::uint32_t width, std::uint32_t height) 
     if (width == 0 || height == 0 || width >= PIXMAP_WIDTH_LIMIT) return std::nullopt;
     const std::size_t bytes = std::size_t{width} * height * 4;
     try {
-        return Pixmap(width, height, std::vector<std::uint8_t>(bytes, 0));
+        // Fully transparent from the allocation itself.
+        return Pixmap(width, height, PixelBytes(bytes));
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     } catch (const std::length_error&) {
@@ -33,7 +34,7 @@ void Pixmap::fill(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a
     }
 }
 
-std::vector<std::uint8_t> Pixmap::take_data() && {
+PixelBytes Pixmap::take_data() && {
     width_ = 0;
     height_ = 0;
     return std::move(data_);

@@ -546,6 +546,7 @@ struct DeviceStats {
     std::size_t unrealised_objects = 0;  // made on another thread, not yet realised
     std::size_t queued_deletions = 0;    // GL names waiting for the event-loop thread
     std::size_t deleted_names = 0;       // names deleted so far
+    std::uint64_t texel_bytes_uploaded = 0;  // texture bytes handed to GL so far
 };
 
 class Device {

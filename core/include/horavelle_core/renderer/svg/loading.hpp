@@ -4,6 +4,7 @@
 // at most every 16 ms. Event-loop thread only.
 
 #include "horavelle_core/renderer/gpu.hpp"
+#include "horavelle_core/timing.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -37,25 +38,24 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // `window_width` x `window_height` is the window's inner size now; it is
-    // never updated (a resize is applied when the face is handed over).
+    // never updated (a resize is applied when the face is handed over). The
+    // animation counts from `clock()` now; tests pass their own clock.
     LoadingIndicator(std::uint32_t window_width, std::uint32_t window_height, wgpu::Device device,
                      wgpu::Queue queue, wgpu::Surface surface, std::shared_ptr<const gpu::GpuPipelines> pipelines,
-                     Clock::time_point started = Clock::now());
+                     timing::MonotonicClock clock = Clock::now);
 
     // Draws and presents one frame when at least 16 ms have passed since the
-    // last one and the surface gives a frame; otherwise does nothing. It writes
-    // its own quad into the pipelines' shared vertex buffer.
+    // last one was presented and the surface gives a frame; otherwise does
+    // nothing. It writes its own quad into the pipelines' shared vertex buffer.
     void draw_frame();
-    // The same at a given instant (for tests).
-    void draw_frame_at(Clock::time_point now);
 
-    // When the last frame was presented; none before the first.
+    // When the last frame was presented (read after presenting, so that the
+    // 16 ms between frames leave the event-loop thread idle even when drawing
+    // a frame takes longer); none before the first.
     std::optional<Clock::time_point> last_frame() const { return last_frame_; }
     Clock::time_point started() const { return started_; }
 
 private:
-    void draw(Clock::time_point now, bool read_clock_after);
-
     std::optional<Clock::time_point> last_frame_;
     std::uint32_t window_width_;
     std::uint32_t window_height_;
@@ -63,6 +63,7 @@ private:
     wgpu::Queue queue_;
     wgpu::Surface surface_;
     std::shared_ptr<const gpu::GpuPipelines> pipelines_;
+    timing::MonotonicClock clock_;
     Clock::time_point started_;
 };
 

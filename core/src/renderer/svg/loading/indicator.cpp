@@ -15,20 +15,18 @@ constexpr wgpu::Color background{0.008, 0.008, 0.01, 1.0};
 
 LoadingIndicator::LoadingIndicator(std::uint32_t window_width, std::uint32_t window_height, wgpu::Device device,
                                    wgpu::Queue queue, wgpu::Surface surface,
-                                   std::shared_ptr<const gpu::GpuPipelines> pipelines, Clock::time_point started)
+                                   std::shared_ptr<const gpu::GpuPipelines> pipelines, timing::MonotonicClock clock)
     : window_width_(window_width),
       window_height_(window_height),
       device_(std::move(device)),
       queue_(std::move(queue)),
       surface_(std::move(surface)),
       pipelines_(std::move(pipelines)),
-      started_(started) {}
+      clock_(std::move(clock)),
+      started_(clock_()) {}
 
-void LoadingIndicator::draw_frame() { draw(Clock::now(), true); }
-
-void LoadingIndicator::draw_frame_at(Clock::time_point now) { draw(now, false); }
-
-void LoadingIndicator::draw(Clock::time_point now, bool read_clock_after) {
+void LoadingIndicator::draw_frame() {
+    const Clock::time_point now = clock_();
     if (last_frame_ && now - *last_frame_ < frame_interval) return;
     if (window_width_ == 0 || window_height_ == 0) {
         // No picture of no pixels exists: the frame shows nothing, but counts,
@@ -67,7 +65,7 @@ void LoadingIndicator::draw(Clock::time_point now, bool read_clock_after) {
     queue_.submit(encoder.finish());
     frame->present();
     logger.debug("Loading indicator frame presented");
-    last_frame_ = read_clock_after ? Clock::now() : now;
+    last_frame_ = clock_();
 }
 
 }  // namespace horavelle_core::renderer::svg::loading

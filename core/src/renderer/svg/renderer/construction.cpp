@@ -122,9 +122,8 @@ std::expected<SvgRendererPreparation, FaceError> SvgClockRenderer::create(std::s
     timer.lap("pipeline creation");
 
     const PixelSize window_size{size.width, size.height};
-    loading::LoadingIndicator indicator(size.width, size.height, device, queue, *surface, pipelines,
-                                        services.clock());
-    indicator.draw_frame_at(services.clock());
+    loading::LoadingIndicator indicator(size.width, size.height, device, queue, *surface, pipelines, services.clock);
+    indicator.draw_frame();
 
     auto [sender, receiver] = oneshot_channel<WorkerMessage>();
     services.spawn([sender = std::move(sender), background = clock_style.background_svg,

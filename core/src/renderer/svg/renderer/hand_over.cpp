@@ -10,7 +10,7 @@ PreparationPoll SvgClockRenderer::finish_preparation(SvgRendererPreparation& pre
 
     auto received = preparation.receiver->try_receive();
     if (std::holds_alternative<Pending>(received)) {
-        preparation.loading.draw_frame_at(preparation.services.clock());
+        preparation.loading.draw_frame();
         return NotReady{};
     }
     if (std::holds_alternative<Disconnected>(received)) {

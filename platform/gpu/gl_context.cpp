@@ -1,5 +1,6 @@
 // The OpenGL 3.3 core context that a device draws with, made through SDL.
 
+#include "driver_allocations.hpp"
 #include "gpu_internal.hpp"
 
 #include "horavelle_platform/log.hpp"
@@ -64,8 +65,12 @@ std::expected<std::shared_ptr<GlContext>, std::string> create_gl_context(SDL_Win
     ctx->keep_alive = std::move(keep_alive);
     const std::uint32_t flags = prepare_sdl_gl_window();
     if (window == nullptr) {
-        window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
-                                  flags | SDL_WINDOW_HIDDEN);
+        {
+            // SDL loads the driver's EGL or GLX for the first GL window.
+            [[maybe_unused]] DriverAllocations exempt;
+            window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
+                                      flags | SDL_WINDOW_HIDDEN);
+        }
         if (window == nullptr) {
             return std::unexpected(fmt::format("no window for an OpenGL context: {}", SDL_GetError()));
         }
@@ -74,7 +79,10 @@ std::expected<std::shared_ptr<GlContext>, std::string> create_gl_context(SDL_Win
         return std::unexpected(std::string("the window was not made for OpenGL"));
     }
     ctx->window = window;
-    ctx->context = SDL_GL_CreateContext(window);
+    {
+        [[maybe_unused]] DriverAllocations exempt;
+        ctx->context = SDL_GL_CreateContext(window);
+    }
     if (ctx->context == nullptr) {
         std::string error = SDL_GetError();
         if (ctx->owns_window) SDL_DestroyWindow(window);

@@ -1,5 +1,6 @@
 // Carrying out recorded commands with GL, and reading render targets back.
 
+#include "driver_allocations.hpp"
 #include "gpu_internal.hpp"
 
 #include "horavelle_platform/log.hpp"
@@ -9,10 +10,6 @@
 #include <array>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace horavelle_platform::gpu::detail {
 
 namespace {
@@ -21,21 +18,6 @@ constexpr horavelle_platform::log::Target logger{"horavelle_platform::gpu"};
 constexpr std::uint32_t max_vertex_slots = 8;
 constexpr std::uint32_t max_groups = 4;
 constexpr GLuint max_attributes = 16;
-
-// Mesa's software renderer keeps a few bytes of draw state per context that it
-// never frees; under the leak checker they would fail every drawing program.
-// Only what the draw call itself allocates is exempt.
-class DriverAllocations {
-public:
-#if defined(__SANITIZE_ADDRESS__)
-    DriverAllocations() { __lsan_disable(); }
-    ~DriverAllocations() { __lsan_enable(); }
-#else
-    DriverAllocations() = default;
-#endif
-    DriverAllocations(const DriverAllocations&) = delete;
-    DriverAllocations& operator=(const DriverAllocations&) = delete;
-};
 
 GLenum blend_factor(BlendFactor factor) {
     switch (factor) {

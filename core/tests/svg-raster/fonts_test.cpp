@@ -62,7 +62,7 @@ const std::string ARIAL_TEXT = svg(R"~(width="200" height="40")~",
 
 struct TextLook {
     std::optional<raster::PointF> marker;
-    std::vector<std::uint8_t> picture;
+    raster::PixelBytes picture;
 };
 
 TextLook look_at_text() {

@@ -3,6 +3,7 @@
 // the pictures read back from it.
 
 #include "horavelle_platform/gpu.hpp"
+#include "support/ignored_allocations.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -33,8 +34,12 @@ public:
             return;
         }
         instance = *made;
-        window = SDL_CreateWindow("test", 0, 0, static_cast<int>(width), static_cast<int>(height),
-                                  gpu::prepare_sdl_gl_window() | SDL_WINDOW_HIDDEN);
+        {
+            // SDL loads Mesa's EGL for the first GL window, which keeps blocks for good.
+            IgnoredAllocations ignored;
+            window = SDL_CreateWindow("test", 0, 0, static_cast<int>(width), static_cast<int>(height),
+                                      gpu::prepare_sdl_gl_window() | SDL_WINDOW_HIDDEN);
+        }
         if (window == nullptr) {
             error = SDL_GetError();
             return;

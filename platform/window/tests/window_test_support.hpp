@@ -3,6 +3,7 @@
 // and a private X server.
 
 #include "horavelle_platform/window.hpp"
+#include "support/ignored_allocations.hpp"
 #include "support/xvfb.hpp"
 
 #include <SDL.h>
@@ -13,10 +14,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace horavelle_window_test {
 
@@ -61,16 +58,7 @@ using horavelle_test::Xvfb;
 
 void use_offscreen_driver();
 
-// While alive, what this thread allocates is not reported as leaked: for calls
-// into libraries that keep blocks for the rest of the process.
-struct IgnoredAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-    IgnoredAllocations() { __lsan_disable(); }
-    ~IgnoredAllocations() { __lsan_enable(); }
-#else
-    IgnoredAllocations() {}  // user-provided: a guard is never an unused variable
-#endif
-};
+using horavelle_test::IgnoredAllocations;
 
 // Makes an OpenGL context on `window` (Mesa's GLX keeps a few blocks for good).
 inline void* create_gl_context(SDL_Window* window) {

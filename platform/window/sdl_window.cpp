@@ -3,6 +3,7 @@
 #include "horavelle_platform/log.hpp"
 #include "third_party_allocations.hpp"
 #include "x11_errors.hpp"
+#include "x11_window_manager.hpp"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -244,6 +245,15 @@ void SdlWindow::set_borderless_fullscreen() {
     SDL_SetWindowBordered(window_, SDL_FALSE);
     SDL_SetWindowPosition(window_, bounds.x, bounds.y);
     SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    // Nobody to ask on an X display without a window manager, and SDL would
+    // wait a tenth of a second for the answer each time the window is shown.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+        !detail::x11_window_manager_running(info.info.x11.display)) {
+        logger.debug("No window manager: the window covers the monitor by itself");
+        return;
+    }
     if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         logger.warn("The window manager keeps the window from full screen: {}", SDL_GetError());
     }

@@ -5,6 +5,7 @@
 
 #include "support/log_capture.hpp"
 #include "window_test_support.hpp"
+#include "x11_window_manager.hpp"
 
 // Google Test first: Xlib defines macros (None, Bool, ...) that clash with it.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include <SDL.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -242,6 +244,47 @@ TEST_F(X11Test, SoftwareFramesReachAChildWindow) {
     };
     ASSERT_TRUE(run_within(*loop, handler));
     EXPECT_EQ(pixel & 0xffffff, 0xff8000u);
+}
+
+// A window manager announces itself with a check window that names itself; a
+// manager that ended leaves the root's property naming a window that is gone.
+TEST_F(X11Test, AWindowManagerIsSeenOnlyByItsSelfNamingCheckWindow) {
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    const ::Window root = DefaultRootWindow(x);
+    auto name = [&](::Window on, ::Window named) {
+        XChangeProperty(x, on, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&named), 1);
+        XSync(x, False);
+    };
+    const ::Window manager = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
+    const ::Window other = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
+    const ::Window gone = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(x, gone);
+    name(manager, manager);
+    name(other, manager);
+
+    struct Case {
+        const char* what;
+        std::optional<::Window> root_names;
+        bool running;
+    };
+    const Case cases[] = {
+        {"no property on the root", std::nullopt, false},
+        {"a check window that names itself", manager, true},
+        {"a window that names another", other, false},
+        {"a window that is gone", gone, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.root_names) {
+            name(root, *c.root_names);
+        } else {
+            XDeleteProperty(x, root, check);
+            XSync(x, False);
+        }
+        EXPECT_EQ(hw::detail::x11_window_manager_running(x), c.running);
+    }
+    XDeleteProperty(x, root, check);
+    XSync(x, False);
 }
 
 TEST_F(X11Test, BorderlessFullScreenCoversTheScreenWithoutAWindowManager) {

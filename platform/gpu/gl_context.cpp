@@ -1,8 +1,8 @@
 // The OpenGL 3.3 core context that a device draws with, made through SDL.
 
-#include "driver_allocations.hpp"
 #include "gpu_internal.hpp"
 
+#include "horavelle_platform/leak_check.hpp"
 #include "horavelle_platform/log.hpp"
 
 #include <SDL.h>
@@ -67,7 +67,7 @@ std::expected<std::shared_ptr<GlContext>, std::string> create_gl_context(SDL_Win
     if (window == nullptr) {
         {
             // SDL loads the driver's EGL or GLX for the first GL window.
-            [[maybe_unused]] DriverAllocations exempt;
+            [[maybe_unused]] leak_check::IgnoredAllocations driver;
             window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
                                       flags | SDL_WINDOW_HIDDEN);
         }
@@ -80,7 +80,7 @@ std::expected<std::shared_ptr<GlContext>, std::string> create_gl_context(SDL_Win
     }
     ctx->window = window;
     {
-        [[maybe_unused]] DriverAllocations exempt;
+        [[maybe_unused]] leak_check::IgnoredAllocations driver;
         ctx->context = SDL_GL_CreateContext(window);
     }
     if (ctx->context == nullptr) {

@@ -1,8 +1,8 @@
 // Carrying out recorded commands with GL, and reading render targets back.
 
-#include "driver_allocations.hpp"
 #include "gpu_internal.hpp"
 
+#include "horavelle_platform/leak_check.hpp"
 #include "horavelle_platform/log.hpp"
 
 #include <fmt/format.h>
@@ -174,7 +174,7 @@ public:
                                         vertex_[slot].buffer->desc.label));
             }
         }
-        [[maybe_unused]] DriverAllocations exempt;
+        [[maybe_unused]] leak_check::IgnoredAllocations driver;
         glDrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(c.first_vertex), static_cast<GLsizei>(c.vertex_count),
                               static_cast<GLsizei>(c.instance_count));
     }
@@ -190,7 +190,7 @@ public:
         index_.buffer->realise();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_.buffer->name);
         const auto offset = static_cast<std::uintptr_t>(index_.offset + c.first_index * size);
-        [[maybe_unused]] DriverAllocations exempt;
+        [[maybe_unused]] leak_check::IgnoredAllocations driver;
         glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(c.index_count),
                                           size == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                                           reinterpret_cast<const void*>(offset), static_cast<GLsizei>(c.instance_count),

@@ -1,10 +1,10 @@
 #include "horavelle_platform/window.hpp"
 
 #include "event_translation.hpp"
+#include "horavelle_platform/leak_check.hpp"
 #include "horavelle_platform/log.hpp"
 #include "loop_shared.hpp"
 #include "sdl_window.hpp"
-#include "third_party_allocations.hpp"
 #include "x11_errors.hpp"
 
 #include <SDL.h>
@@ -214,7 +214,7 @@ std::expected<EventLoop, EventLoopError> EventLoop::create() {
     detail::install_forgiving_x_error_handler();
     int started = 0;
     {
-        detail::ThirdPartyAllocations sdl;
+        leak_check::IgnoredAllocations sdl;
         started = SDL_InitSubSystem(SDL_INIT_VIDEO);
     }
     if (started != 0) {

@@ -1,7 +1,7 @@
 #include "sdl_window.hpp"
 
+#include "horavelle_platform/leak_check.hpp"
 #include "horavelle_platform/log.hpp"
-#include "third_party_allocations.hpp"
 #include "x11_errors.hpp"
 #include "x11_window_manager.hpp"
 
@@ -50,7 +50,7 @@ std::expected<X11Visual, std::string> sdl_x11_visual(bool& opengl) {
     const Uint32 flags = SDL_WINDOW_HIDDEN | (opengl ? SDL_WINDOW_OPENGL : 0);
     SDL_Window* probe = nullptr;
     {
-        detail::ThirdPartyAllocations sdl;
+        leak_check::IgnoredAllocations sdl;
         probe = SDL_CreateWindow("", 0, 0, 1, 1, flags);
         if (probe == nullptr && opengl) {
             logger.warn("No OpenGL for the window, made without it: {}", SDL_GetError());
@@ -105,7 +105,7 @@ std::expected<std::shared_ptr<SdlWindow>, std::string> SdlWindow::create(std::sh
     bool opengl = attributes.opengl;
     SDL_Window* window = nullptr;
     {
-        detail::ThirdPartyAllocations sdl;
+        leak_check::IgnoredAllocations sdl;
         window = SDL_CreateWindow(attributes.title.c_str(), x, y, width, height,
                                   flags | (opengl ? SDL_WINDOW_OPENGL : 0));
         if (window == nullptr && opengl) {
@@ -176,7 +176,7 @@ std::expected<std::shared_ptr<SdlWindow>, std::string> SdlWindow::create_child(
     SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, opengl ? "1" : "0");
     SDL_Window* window = nullptr;
     {
-        detail::ThirdPartyAllocations sdl;
+        leak_check::IgnoredAllocations sdl;
         window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(child));
     }
     SDL_ResetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL);

@@ -2,6 +2,7 @@
 #include "reg_file.hpp"
 
 #include "support/log_capture.hpp"
+#include "support/text_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,8 @@ private:
     fs::path path_;
 };
 
-std::string read_text(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_text(const fs::path& file, std::string_view text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
+using horavelle_test::read_text;
+using horavelle_test::write_text;
 
 TEST(RegistryKey, MissingKeyIsNotFound) {
     TempFolder folder;

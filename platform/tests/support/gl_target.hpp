@@ -3,7 +3,7 @@
 // the pictures read back from it.
 
 #include "horavelle_platform/gpu.hpp"
-#include "support/ignored_allocations.hpp"
+#include "horavelle_platform/leak_check.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ public:
         instance = *made;
         {
             // SDL loads Mesa's EGL for the first GL window, which keeps blocks for good.
-            IgnoredAllocations ignored;
+            horavelle_platform::leak_check::IgnoredAllocations ignored;
             window = SDL_CreateWindow("test", 0, 0, static_cast<int>(width), static_cast<int>(height),
                                       gpu::prepare_sdl_gl_window() | SDL_WINDOW_HIDDEN);
         }

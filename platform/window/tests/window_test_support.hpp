@@ -3,7 +3,7 @@
 // and a private X server.
 
 #include "horavelle_platform/window.hpp"
-#include "support/ignored_allocations.hpp"
+#include "horavelle_platform/leak_check.hpp"
 #include "support/xvfb.hpp"
 
 #include <SDL.h>
@@ -58,7 +58,7 @@ using horavelle_test::Xvfb;
 
 void use_offscreen_driver();
 
-using horavelle_test::IgnoredAllocations;
+using horavelle_platform::leak_check::IgnoredAllocations;
 
 // Makes an OpenGL context on `window` (Mesa's GLX keeps a few blocks for good).
 inline void* create_gl_context(SDL_Window* window) {

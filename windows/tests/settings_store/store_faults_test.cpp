@@ -2,6 +2,7 @@
 #include "settings_store/settings_store.hpp"
 
 #include "support/log_capture.hpp"
+#include "support/text_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,17 +39,8 @@ const OptionSpec table[] = {
 
 constexpr std::string_view head = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Horavelle\\Pellax]\n";
 
-std::string read_text(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_text(const fs::path& file, std::string_view text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
+using horavelle_test::read_text;
+using horavelle_test::write_text;
 
 std::vector<std::string> entries(const fs::path& folder) {
     std::vector<std::string> names;

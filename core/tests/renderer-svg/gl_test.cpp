@@ -6,6 +6,7 @@
 #include "renderer-svg/renderer_support.hpp"
 
 #include "builtin_face/builtin_face.hpp"
+#include "horavelle_platform/leak_check.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -30,8 +31,12 @@ public:
             return;
         }
         instance = *made;
-        window = SDL_CreateWindow("renderer", 0, 0, static_cast<int>(size.width), static_cast<int>(size.height),
-                                  wgpu::prepare_sdl_gl_window() | SDL_WINDOW_HIDDEN);
+        {
+            // SDL loads Mesa's EGL for the first GL window, which keeps blocks for good.
+            horavelle_platform::leak_check::IgnoredAllocations ignored;
+            window = SDL_CreateWindow("renderer", 0, 0, static_cast<int>(size.width), static_cast<int>(size.height),
+                                      wgpu::prepare_sdl_gl_window() | SDL_WINDOW_HIDDEN);
+        }
         if (window == nullptr) {
             error = SDL_GetError();
             return;

@@ -26,4 +26,12 @@ public:
     IgnoredAllocations& operator=(const IgnoredAllocations&) = delete;
 };
 
+// Runs the leak check at once, for a process that ends without exit-time
+// clean-up (where the checker would otherwise look). Nothing in ordinary builds.
+inline void check_now() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+}
+
 }  // namespace horavelle_platform::leak_check

@@ -2,6 +2,7 @@
 
 #include "internal.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -35,10 +36,23 @@ void cairo_to_rgba(std::span<std::uint8_t> bytes) {
         // The bytes are blue, green, red, alpha: swapping red and blue inside
         // each word keeps the loop free of byte stores, which lets the compiler
         // work on several pixels at once (every drawing passes through here).
-        for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
-            std::uint8_t* p = bytes.data() + i;
-            const std::uint32_t word = load_word(p);
-            store_word(p, (word & 0xff00ff00u) | ((word >> 16) & 0xffu) | ((word & 0xffu) << 16));
+        // A cache line that the swap leaves as it is (transparent or grey
+        // pixels) is not written back: the untouched pages of a fresh, mostly
+        // empty picture then stay unallocated instead of being faulted in only
+        // to store zeros again.
+        constexpr std::size_t LINE = 16;  // words
+        const std::size_t words = bytes.size() / 4;
+        std::uint32_t line[LINE];
+        for (std::size_t first = 0; first < words; first += LINE) {
+            const std::size_t n = std::min(LINE, words - first);
+            std::uint8_t* p = bytes.data() + first * 4;
+            std::uint32_t changed = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::uint32_t word = load_word(p + k * 4);
+                line[k] = (word & 0xff00ff00u) | ((word >> 16) & 0xffu) | ((word & 0xffu) << 16);
+                changed |= line[k] ^ word;
+            }
+            if (changed != 0) std::memcpy(p, line, n * 4);
         }
         return;
     }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,13 +42,23 @@ TEST(FaceRaster, EveryGlyphRastersWithItsWholeArtwork) {
     ASSERT_TRUE(tree.has_value()) << tree.error();
     const float scale = 1152.0f / 398.501f;  // a 1280-pixel-wide window at 90 %
     for (const char* set : {"bit", "plate"}) {
-        for (int digit = 0; digit <= 9; ++digit) {
-            const std::string id = std::string(set) + "_" + std::to_string(digit);
-            SCOPED_TRACE(id);
-            const auto glyph = raster::render_group_cropped(*tree, id, scale);
-            ASSERT_TRUE(glyph.has_value()) << glyph.error();
-            const float width = glyph->visible.right - glyph->visible.left;
-            const float height = glyph->visible.bottom - glyph->visible.top;
+        std::vector<std::string> ids;
+        for (int digit = 0; digit <= 9; ++digit) ids.push_back(std::string(set) + "_" + std::to_string(digit));
+        const std::uint64_t before = raster::texts_parsed();
+        const auto glyphs = raster::render_groups_cropped(*tree, ids, scale);
+        ASSERT_TRUE(glyphs.has_value()) << glyphs.error();
+        // The beads are drawn together on one copy of the text.
+        if (std::string_view(set) == "bit") {
+            EXPECT_EQ(raster::texts_parsed() - before, 1u);
+        }
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(ids[i]);
+            const raster::GroupRaster& glyph = (*glyphs)[i];
+            const auto alone = raster::render_group_cropped(*tree, ids[i], scale);
+            ASSERT_TRUE(alone.has_value()) << alone.error();
+            EXPECT_TRUE(std::ranges::equal(glyph.pixmap.data(), alone->pixmap.data()));
+            const float width = glyph.visible.right - glyph.visible.left;
+            const float height = glyph.visible.bottom - glyph.visible.top;
             if (std::string_view(set) == "bit") {
                 EXPECT_NEAR(width, 48.0f, 1.5f);
                 EXPECT_NEAR(height, 48.0f, 1.5f);
@@ -54,8 +66,8 @@ TEST(FaceRaster, EveryGlyphRastersWithItsWholeArtwork) {
                 // The translucent plate, not just its faintest parts.
                 EXPECT_NEAR(width, 390.0f, 3.0f);
                 EXPECT_NEAR(height, 240.0f, 3.0f);
-                EXPECT_NEAR((glyph->visible.top + glyph->visible.bottom) / 2, canvas_y(1000.0f), 0.5f);
-                EXPECT_NEAR((glyph->visible.left + glyph->visible.right) / 2, canvas_x(272.444f), 0.5f);
+                EXPECT_NEAR((glyph.visible.top + glyph.visible.bottom) / 2, canvas_y(1000.0f), 0.5f);
+                EXPECT_NEAR((glyph.visible.left + glyph.visible.right) / 2, canvas_x(272.444f), 0.5f);
             }
         }
     }

@@ -208,6 +208,18 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
 // no visible area.
 std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale);
 
+// render_group_cropped of each id in order, the same pictures, for groups
+// drawn side by side (a glyph set): the drawing's text is parsed again once
+// for them all where each group alone would need its own copy. The first
+// error stops the work and is the answer.
+std::expected<std::vector<GroupRaster>, std::string> render_groups_cropped(const SvgTree& tree,
+                                                                           std::span<const std::string> ids,
+                                                                           float scale);
+
+// How many texts librsvg has been given to parse in this process: one per
+// parsed tree, and one per copy of a text made to draw a group alone.
+std::uint64_t texts_parsed();
+
 // The box of everything the drawing draws (strokes included), drawing units;
 // none when it draws nothing.
 std::optional<RectF> drawing_bounds(const SvgTree& tree);

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace horavelle_core::svg::raster {
 
@@ -94,6 +96,54 @@ std::vector<detail::Edit> switch_edits(const SvgTree::Impl& impl, xml::NodeId no
     return edits;
 }
 
+// Whether librsvg may draw part of the group on an intermediate surface as
+// large as the viewport (opacity, masks, filters, blending, isolation,
+// markers, or whatever a style may set), following `use` references. Such a
+// surface is resampled onto the picture where the viewport's corner falls
+// between pixels, so the picture of such a group depends on the viewport it
+// is drawn in.
+bool may_isolate(const SvgTree::Impl& impl, xml::NodeId group) {
+    if (impl.has_stylesheet) return true;
+    constexpr std::string_view isolating[] = {"opacity", "filter",     "mask",         "clip-path",  "style",
+                                              "mix-blend-mode", "isolation", "marker", "marker-start", "marker-mid",
+                                              "marker-end"};
+    const xml::Document& doc = impl.document;
+    std::vector<xml::NodeId> pending{group};
+    std::unordered_set<xml::NodeId> visited{group};
+    while (!pending.empty()) {
+        const xml::NodeId top = pending.back();
+        pending.pop_back();
+        for (xml::NodeId i = top, end = doc.node(top).subtree_end; i < end; ++i) {
+            const xml::Node& node = doc.node(i);
+            if (!node.is_element()) continue;
+            for (std::string_view name : isolating) {
+                if (node.attribute(name)) return true;
+            }
+            const xml::Attribute* href = node.local_name == "use" ? node.href() : nullptr;
+            if (!href || !href->value.starts_with('#')) continue;
+            const xml::NodeId target = impl.find(std::string_view(href->value).substr(1));
+            if (target != xml::no_node && visited.insert(target).second) pending.push_back(target);
+        }
+    }
+    return false;
+}
+
+// Copies of the text parsed for the groups of one call, by the text they were
+// parsed from: the glyphs of one set usually need the very same copy.
+class HandleCache {
+public:
+    // The parsed copy of `text`, or null when librsvg refuses it.
+    RsvgHandle* get(std::string text) {
+        if (const auto found = handles_.find(text); found != handles_.end()) return found->second.get();
+        auto loaded = detail::load_handle(text);
+        if (!loaded) return nullptr;
+        return handles_.emplace(std::move(text), std::move(*loaded)).first->second.get();
+    }
+
+private:
+    std::unordered_map<std::string, detail::Handle> handles_;
+};
+
 // A librsvg handle on which the group can be drawn alone, and the region
 // (drawing units) that its root viewport covers. It is the tree's own handle
 // (held under its lock) when nothing needs changing; otherwise a copy of the
@@ -105,7 +155,8 @@ std::vector<detail::Edit> switch_edits(const SvgTree::Impl& impl, xml::NodeId no
 // outermost viewport, keeps them over the whole region.
 class GroupHandle {
 public:
-    GroupHandle(const SvgTree::Impl& impl, xml::NodeId node, const detail::Box* region = nullptr)
+    GroupHandle(const SvgTree::Impl& impl, xml::NodeId node, const detail::Box* region = nullptr,
+                HandleCache* cache = nullptr)
         : region_(region ? *region : canvas_of(impl)) {
         std::vector<detail::Edit> edits = ancestor_edits(impl, node);
         for (detail::Edit& edit : switch_edits(impl, node)) edits.push_back(std::move(edit));
@@ -124,7 +175,10 @@ public:
         }
         if (!edits.empty()) {
             edits.insert(edits.end(), impl.base_edits.begin(), impl.base_edits.end());
-            if (auto copy = detail::load_handle(detail::apply_edits(impl.source, std::move(edits)))) {
+            std::string text = detail::apply_edits(impl.source, std::move(edits));
+            if (cache) {
+                if ((borrowed_ = cache->get(std::move(text)))) return;
+            } else if (auto copy = detail::load_handle(text)) {
                 own_ = std::move(*copy);
                 return;
             }
@@ -133,7 +187,7 @@ public:
         lock_ = std::unique_lock(impl.mutex);
         shared_ = impl.handle.get();
     }
-    RsvgHandle* get() const { return own_ ? own_.get() : shared_; }
+    RsvgHandle* get() const { return own_ ? own_.get() : borrowed_ ? borrowed_ : shared_; }
     const detail::Box& region() const { return region_; }
 
     static detail::Box canvas_of(const SvgTree::Impl& impl) { return {0.0, 0.0, impl.width, impl.height}; }
@@ -152,6 +206,7 @@ private:
     detail::Box region_;
     std::unique_lock<std::mutex> lock_;
     detail::Handle own_;
+    RsvgHandle* borrowed_ = nullptr;  // from a HandleCache that outlives this
     RsvgHandle* shared_ = nullptr;
 };
 
@@ -189,6 +244,26 @@ std::optional<detail::Box> librsvg_box(const SvgTree::Impl& impl, RsvgHandle* ha
     return box;
 }
 
+// What librsvg itself says of a group: its box (see librsvg_box) and the box
+// of its geometry.
+struct Sighting {
+    std::optional<detail::Box> known;
+    std::optional<detail::Box> geometry;
+    bool filtered = false;
+
+    // Where librsvg sees the group at all.
+    std::optional<detail::Box> seen() const {
+        if (known && geometry) return unite(*known, *geometry);
+        return known ? known : geometry;
+    }
+};
+
+Sighting sight(const SvgTree::Impl& impl, RsvgHandle* handle, xml::NodeId node, const std::string& fragment) {
+    Sighting sighting;
+    sighting.known = librsvg_box(impl, handle, node, fragment, &sighting.filtered, &sighting.geometry);
+    return sighting;
+}
+
 // Where the layer box was measured: the box, and the handle whose root
 // viewport covered the region it was measured in.
 struct Layer {
@@ -208,25 +283,32 @@ struct Layer {
 //
 // Only whether there is a box at all matters to a caller that draws the whole
 // canvas anyway (`whole_box` false): librsvg's box then answers when it has one.
+//
+// `cache`, `sighted` and `shared_region` come from a caller that crops several
+// groups: parsed copies are shared through the cache, librsvg's sighting was
+// taken already, and a group outside the canvas is measured in the shared
+// region when that holds the region it would have had alone.
 std::optional<Layer> layer_box(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
-                               bool whole_box) {
+                               bool whole_box, HandleCache* cache = nullptr, const Sighting* sighted = nullptr,
+                               const detail::Box* shared_region = nullptr) {
     constexpr int ROUNDS = 4;
     const detail::Box canvas = GroupHandle::canvas_of(impl);
-    std::optional<GroupHandle> plain(std::in_place, impl, node);
+    std::optional<GroupHandle> plain(std::in_place, impl, node, nullptr, cache);
     Layer layer;
-    std::optional<detail::Box> geometry;
-    const std::optional<detail::Box> known =
-        librsvg_box(impl, plain->get(), node, fragment, &layer.filtered, &geometry);
+    const Sighting sighting = sighted ? *sighted : sight(impl, plain->get(), node, fragment);
+    const std::optional<detail::Box>& known = sighting.known;
+    layer.filtered = sighting.filtered;
     if (known && !whole_box) {
         layer.box = *known;
         layer.handle = std::move(plain);
         return layer;
     }
     // First measured where librsvg sees the group, with room to spare.
-    const std::optional<detail::Box> seen = known && geometry ? unite(*known, *geometry) : known ? known : geometry;
+    const std::optional<detail::Box> seen = sighting.seen();
     detail::Box region = canvas;
     if (seen && !contains(canvas, *seen)) {
         region = grow(*seen, 0.25 * std::max(seen->width, seen->height));
+        if (shared_region && contains(*shared_region, region)) region = *shared_region;
         plain.reset();
     }
     for (int round = 0;; ++round) {
@@ -234,7 +316,7 @@ std::optional<Layer> layer_box(const SvgTree::Impl& impl, xml::NodeId node, cons
             layer.handle = std::move(plain);
             plain.reset();
         } else {
-            layer.handle.emplace(impl, node, &region);
+            layer.handle.emplace(impl, node, &region, cache);
         }
         region = layer.handle->region();
         const auto drawn = detail::drawn_extent(layer.handle->get(), fragment.c_str(), region,
@@ -312,13 +394,24 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
     return pixmap;
 }
 
-std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale) {
-    const SvgTree::Impl& impl = tree.impl();
+namespace {
+
+bool same(const detail::Box& a, const detail::Box& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// render_group_cropped of one group; the last three come from a caller that
+// crops several groups (see layer_box), and a handle over the shared region is
+// drawn on whatever the group's box, since that region is no larger than the
+// canvas.
+std::expected<GroupRaster, std::string> crop(const SvgTree::Impl& impl, std::string_view id, float scale,
+                                             HandleCache* cache, const Sighting* sighted,
+                                             const detail::Box* shared_region) {
     const auto node = find_group(impl, id);
     if (!node) return std::unexpected(node.error());
 
     const std::string fragment = fmt::format("#{}", id);
-    auto layer = layer_box(impl, *node, fragment, true);
+    auto layer = layer_box(impl, *node, fragment, true, cache, sighted, shared_region);
     if (!layer) return std::unexpected(no_visible_area(id));
     if (layer->filtered && scale > 0 && std::isfinite(scale)) layer->box = grow(layer->box, 1.0 / scale);
     const RectF bounds = layer->box.to_rect();
@@ -339,14 +432,14 @@ std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree
                               double(bounds.bottom) - bounds.top};
         const detail::Box canvas = GroupHandle::canvas_of(impl);
         const detail::Box& region = layer->handle->region();
-        const bool on_canvas = region.x == canvas.x && region.y == canvas.y && region.width == canvas.width &&
-                               region.height == canvas.height;
-        const bool small_enough = region.width * region.height <= 4 * box.width * box.height &&
+        const bool on_canvas = same(region, canvas);
+        const bool shared = shared_region && same(region, *shared_region);
+        const bool small_enough = (shared || region.width * region.height <= 4 * box.width * box.height) &&
                                   std::max(region.width, region.height) * scale <= MAX_RENDER_SIDE;
         const bool region_fits = contains(region, box) && (on_canvas || small_enough);
         if (!region_fits) {
             layer->handle.reset();
-            layer->handle.emplace(impl, *node, contains(canvas, box) ? nullptr : &box);
+            layer->handle.emplace(impl, *node, contains(canvas, box) ? nullptr : &box, cache);
         }
         detail::CairoCanvas cairo(pixmap, false);
         if (!cairo.ok()) return std::unexpected(no_visible_area(id));
@@ -376,6 +469,52 @@ std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree
     const RectF visible{bounds.left + float(min_x) / scale, bounds.top + float(min_y) / scale,
                         bounds.left + float(max_x) / scale, bounds.top + float(max_y) / scale};
     return GroupRaster{std::move(pixmap), PointF{bounds.left, bounds.top}, visible};
+}
+
+}  // namespace
+
+std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale) {
+    return crop(tree.impl(), id, scale, nullptr, nullptr, nullptr);
+}
+
+std::expected<std::vector<GroupRaster>, std::string> render_groups_cropped(const SvgTree& tree,
+                                                                           std::span<const std::string> ids,
+                                                                           float scale) {
+    const SvgTree::Impl& impl = tree.impl();
+    const detail::Box canvas = GroupHandle::canvas_of(impl);
+    HandleCache cache;
+    // librsvg's sighting of every group, and one region around all those that
+    // lie outside the canvas: groups side by side (the glyphs of a set, parked
+    // next to each other) are then measured and drawn on one parsed copy. A
+    // group that librsvg may draw through an intermediate surface keeps a
+    // region of its own, which its picture depends on.
+    std::vector<std::optional<Sighting>> sightings(ids.size());
+    std::vector<bool> sharing(ids.size(), false);
+    std::optional<detail::Box> region;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto node = find_group(impl, ids[i]);
+        if (!node) continue;
+        const GroupHandle plain(impl, *node, nullptr, &cache);
+        const std::optional<detail::Box> seen =
+            sightings[i].emplace(sight(impl, plain.get(), *node, fmt::format("#{}", ids[i]))).seen();
+        if (!seen || contains(canvas, *seen) || may_isolate(impl, *node)) continue;
+        const detail::Box around = grow(*seen, 0.25 * std::max(seen->width, seen->height));
+        region = region ? unite(*region, around) : around;
+        sharing[i] = true;
+    }
+    // Kept no larger than the canvas, as a bound on what librsvg's own
+    // surfaces for the shared copy may cover.
+    if (region && !(region->width * region->height <= canvas.width * canvas.height)) region.reset();
+
+    std::vector<GroupRaster> rasters;
+    rasters.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        auto raster = crop(impl, ids[i], scale, &cache, sightings[i] ? &*sightings[i] : nullptr,
+                           region && sharing[i] ? &*region : nullptr);
+        if (!raster) return std::unexpected(std::move(raster.error()));
+        rasters.push_back(std::move(*raster));
+    }
+    return rasters;
 }
 
 }  // namespace horavelle_core::svg::raster

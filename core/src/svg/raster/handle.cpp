@@ -3,11 +3,23 @@
 #include "internal.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+
+namespace horavelle_core::svg::raster {
+
+namespace {
+std::atomic<std::uint64_t> parsed{0};
+}  // namespace
+
+std::uint64_t texts_parsed() { return parsed.load(std::memory_order_relaxed); }
+
+}  // namespace horavelle_core::svg::raster
 
 namespace horavelle_core::svg::raster::detail {
 
 std::expected<Handle, std::string> load_handle(std::string_view text) {
+    parsed.fetch_add(1, std::memory_order_relaxed);
     GError* raw_error = nullptr;
     // No base file: relative references in a face must never reach the disk.
     Handle handle(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &raw_error));

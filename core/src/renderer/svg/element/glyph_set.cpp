@@ -20,14 +20,12 @@ std::expected<std::shared_ptr<const GlyphSet>, std::string> build_glyph_set(cons
         (static_cast<float>(context.window_size.height) - static_cast<float>(context.fitted_size.height)) / 2};
 
     const std::uint32_t count = count_glyphs(context.tree, name);
-    std::vector<horavelle_core::svg::raster::GroupRaster> rasters;
-    rasters.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        auto raster =
-            horavelle_core::svg::raster::render_group_cropped(context.tree, fmt::format("{}_{}", name, i), set->scale);
-        if (!raster) return std::unexpected(std::move(raster.error()));
-        rasters.push_back(std::move(*raster));
-    }
+    std::vector<std::string> ids;
+    ids.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) ids.push_back(fmt::format("{}_{}", name, i));
+    auto cropped = horavelle_core::svg::raster::render_groups_cropped(context.tree, ids, set->scale);
+    if (!cropped) return std::unexpected(std::move(cropped.error()));
+    auto& rasters = *cropped;
 
     for (std::uint32_t i = 0; i < count; ++i) {
         auto& raster = rasters[i];

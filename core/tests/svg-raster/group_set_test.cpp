@@ -1,0 +1,106 @@
+// Cropping several groups at once (a glyph set) gives what cropping each alone
+// gives, with fewer parsed copies of the text.
+
+#include "raster_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace raster = horavelle_core::svg::raster;
+using namespace raster_test;
+
+namespace {
+
+// Four glyphs of one look at `x0`, `x0 + step`, ... on the line y: a stroke,
+// a gradient and, when `isolated`, opacity and a mask, which librsvg draws
+// through intermediate surfaces.
+std::string glyph_row(int x0, int step, int y, bool isolated = false) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        out += fmt::format(
+            R"~(<g id="g_{}" transform="translate({} {})"{}><rect width="8.3" height="8" fill="red"/>)~"
+            R"~(<rect x="8" width="8" height="8" fill="url(#shade)" stroke="green"{}/>{}</g>)~",
+            i, x0 + i * step, y, isolated ? R"~( opacity="0.5")~" : "", isolated ? R"~( mask="url(#half)")~" : "",
+            i == 1 ? R"~(<circle cx="4" cy="4" r="2" fill="white"/>)~" : "");
+    }
+    return out;
+}
+
+constexpr std::string_view DEFS =
+    R"~(<mask id="half"><rect x="-1000" y="-1000" width="3000" height="3000" fill="#808080"/></mask>)~"
+    R"~(<linearGradient id="shade"><stop offset="0" stop-color="blue"/><stop offset="1" stop-color="white"/>)~"
+    R"~(</linearGradient>)~";
+
+const std::vector<std::string> IDS{"g_0", "g_1", "g_2", "g_3"};
+
+}  // namespace
+
+TEST(GroupSet, SameAsEachAloneWithOneCopyForGlyphsSideBySide) {
+    struct Case {
+        const char* name;
+        std::string size;  // attributes of the root
+        std::string body;
+        float scale;
+        std::optional<std::uint64_t> copies;  // texts parsed for the set; none: as many as for each alone
+    };
+    const std::string viewport = R"~(width="200" height="100" viewBox="50 50 100 100")~";
+    const std::string defs(DEFS);
+    const Case cases[] = {
+        {"parked below the canvas", viewport, defs + glyph_row(60, 30, 400), 2.0f, 1},
+        {"parked and squeezed", R"~(width="200" height="100" viewBox="50 50 100 100" preserveAspectRatio="none")~",
+         defs + glyph_row(60, 30, 400), 3.0f, 1},
+        // The neutralised ancestor is one copy for all, the region one more.
+        {"under a faded ancestor", viewport, defs + R"~(<g style="opacity:0.3">)~" + glyph_row(60, 30, 400) + "</g>",
+         2.0f, 2},
+        // On the canvas the tree's own parse serves.
+        {"on the canvas", viewport, defs + glyph_row(55, 20, 60), 2.0f, 0},
+        // A region around all of them would be larger than the canvas: each
+        // keeps its own, as alone.
+        {"far apart", viewport, defs + glyph_row(60, 900, 400), 2.0f, std::nullopt},
+        // What librsvg draws through an intermediate surface depends on where
+        // the viewport's corner falls: each keeps the region it has alone.
+        {"faded and masked", R"~(width="200" height="100" viewBox="50 50 100 100" preserveAspectRatio="none")~",
+         defs + glyph_row(60, 30, 400, true), 3.0f, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tree = raster::parse_svg_tree(svg(c.size, c.body));
+        ASSERT_TRUE(tree) << tree.error();
+        const auto& ids = IDS;
+
+        const std::uint64_t before = raster::texts_parsed();
+        auto set = raster::render_groups_cropped(*tree, ids, c.scale);
+        const std::uint64_t copies = raster::texts_parsed() - before;
+        ASSERT_TRUE(set) << set.error();
+        ASSERT_EQ(set->size(), ids.size());
+
+        const std::uint64_t alone_before = raster::texts_parsed();
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            auto alone = raster::render_group_cropped(*tree, ids[i], c.scale);
+            ASSERT_TRUE(alone) << ids[i] << ": " << alone.error();
+            const raster::GroupRaster& together = (*set)[i];
+            EXPECT_EQ(together.origin.x, alone->origin.x) << ids[i];
+            EXPECT_EQ(together.origin.y, alone->origin.y) << ids[i];
+            EXPECT_EQ(together.visible.left, alone->visible.left) << ids[i];
+            EXPECT_EQ(together.visible.bottom, alone->visible.bottom) << ids[i];
+            ASSERT_EQ(together.pixmap.size(), alone->pixmap.size()) << ids[i];
+            EXPECT_TRUE(std::ranges::equal(together.pixmap.data(), alone->pixmap.data())) << ids[i];
+        }
+        EXPECT_EQ(copies, c.copies.value_or(raster::texts_parsed() - alone_before));
+        EXPECT_GT(at((*set)[0].pixmap, 4, 4).a, 100);  // the red square is there
+    }
+}
+
+TEST(GroupSet, TheFirstFailingIdIsTheAnswer) {
+    auto tree = raster::parse_svg_tree(svg(R"~(width="200" height="100")~",
+                                           std::string(DEFS) + glyph_row(60, 30, 400) +
+                                               R"~(<path id="a-path" d="M0 0h4v4z"/>)~"));
+    ASSERT_TRUE(tree) << tree.error();
+    const std::vector<std::string> ids{"g_0", "missing", "a-path"};
+    auto set = raster::render_groups_cropped(*tree, ids, 2.0f);
+    ASSERT_FALSE(set);
+    EXPECT_EQ(set.error(), "Element 'missing' not found in SVG");
+    EXPECT_TRUE(raster::render_groups_cropped(*tree, std::vector<std::string>{}, 2.0f).value().empty());
+}

@@ -15,10 +15,10 @@ TEST(Pixmap, NewPixmapIsTransparentWithFourBytesPerPixel) {
 }
 
 TEST(Pixmap, NewPixmapIsTransparentWhereAnOpaqueOneWasReleased) {
-    // Small maps reuse freed heap blocks, large ones (2048 x 2048, 16 MiB)
-    // come as fresh pages or, once the allocator keeps such blocks, as reused
-    // ones: each must start transparent whatever its memory held.
-    const raster::PixelSize sizes[] = {{3, 2}, {64, 64}, {2048, 2048}};
+    // Small maps reuse freed heap blocks, large ones come as fresh pages (from
+    // 4 MiB on, 1024 x 1024): each must start transparent whatever its memory
+    // held.
+    const raster::PixelSize sizes[] = {{3, 2}, {64, 64}, {1023, 1024}, {1024, 1024}, {2048, 2048}};
     for (const auto size : sizes) {
         for (int round = 0; round < 3; ++round) {
             auto pixmap = raster::Pixmap::create(size.width, size.height);

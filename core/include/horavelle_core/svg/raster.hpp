@@ -66,6 +66,13 @@ struct Transform {
 // fresh pages the system has cleared already, so a new pixel map is not
 // cleared a second time. Elements made without a value are left as the
 // allocation gave them (zero in a new block).
+namespace detail {
+// `bytes` zero bytes (at least one), or std::bad_alloc; given back with
+// release_zeroed and the same size.
+void* allocate_zeroed(std::size_t bytes);
+void release_zeroed(void* block, std::size_t bytes) noexcept;
+}  // namespace detail
+
 template <class T>
 struct ZeroedAllocator {
     using value_type = T;
@@ -73,11 +80,10 @@ struct ZeroedAllocator {
     template <class U>
     ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) {
-        void* block = std::calloc(n, sizeof(T));
-        if (block == nullptr) throw std::bad_alloc();
-        return static_cast<T*>(block);
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(detail::allocate_zeroed(n * sizeof(T)));
     }
-    void deallocate(T* block, std::size_t) noexcept { std::free(block); }
+    void deallocate(T* block, std::size_t n) noexcept { detail::release_zeroed(block, n * sizeof(T)); }
     template <class U>
     void construct(U*) noexcept {}
     template <class U, class... Args>

@@ -2,10 +2,46 @@
 
 #include "horavelle_core/svg/raster.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 namespace horavelle_core::svg::raster {
+
+namespace detail {
+
+namespace {
+// From this size on, pixel bytes are fresh pages straight from the kernel,
+// which may back them with huge pages: a full-screen picture then costs a
+// few dozen page faults instead of thousands, and its untouched parts read
+// as the shared zero page. (A loading frame at 3840 x 2160 spent about as
+// long faulting its picture in as drawing it.)
+constexpr std::size_t LARGE = std::size_t{4} << 20;
+}  // namespace
+
+void* allocate_zeroed(std::size_t bytes) {
+    if (bytes < LARGE) {
+        void* block = std::calloc(std::max<std::size_t>(bytes, 1), 1);
+        if (block == nullptr) throw std::bad_alloc();
+        return block;
+    }
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    (void)madvise(block, bytes, MADV_HUGEPAGE);  // a hint: without huge pages the block works the same
+    return block;
+}
+
+void release_zeroed(void* block, std::size_t bytes) noexcept {
+    if (bytes < LARGE) {
+        std::free(block);
+        return;
+    }
+    munmap(block, bytes);
+}
+
+}  // namespace detail
 
 std::optional<Pixmap> Pixmap::create(std::uint32_t width, std::uint32_t height) {
     if (width == 0 || height == 0 || width >= PIXMAP_WIDTH_LIMIT) return std::nullopt;

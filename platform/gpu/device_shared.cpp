@@ -3,6 +3,8 @@
 
 #include "gpu_internal.hpp"
 
+#include <utility>
+
 namespace horavelle_platform::gpu::detail {
 
 namespace {
@@ -49,8 +51,32 @@ void DeviceShared::record(EventKind kind, std::string label, std::string text, s
     recorder->record({kind, std::move(label), std::move(text), std::move(data), on_owner_thread()});
 }
 
+namespace {
+// Textures below this many bytes are cheap to make anew.
+constexpr std::uint64_t SPARE_TEXTURE_BYTES = std::uint64_t{1} << 20;
+}  // namespace
+
+GLuint DeviceShared::take_spare_texture(std::uint32_t width, std::uint32_t height) {
+    if (spare_texture.name == 0 || spare_texture.width != width || spare_texture.height != height) return 0;
+    return std::exchange(spare_texture, {}).name;
+}
+
+bool DeviceShared::keep_spare_texture(GLuint name, std::uint32_t width, std::uint32_t height) {
+    if (name == 0 || std::uint64_t{width} * height * 4 < SPARE_TEXTURE_BYTES || !gl_ready()) return false;
+    release({GlKind::Texture, std::exchange(spare_texture, {name, width, height, presents}).name});
+    return true;
+}
+
+void DeviceShared::presented() {
+    ++presents;
+    if (spare_texture.name != 0 && presents - spare_texture.kept_at > 1) {
+        release({GlKind::Texture, std::exchange(spare_texture, {}).name});
+    }
+}
+
 DeviceShared::~DeviceShared() {
     if (gl_ready()) {
+        if (spare_texture.name != 0) glDeleteTextures(1, &spare_texture.name);
         delete_queued();
         if (vertex_array != 0) glDeleteVertexArrays(1, &vertex_array);
     }

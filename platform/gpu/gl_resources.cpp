@@ -30,6 +30,19 @@ void gl_label(const DeviceShared& device, GLenum kind, GLuint name, const std::s
 // Makes the GL texture with its first content, the only full upload it gets.
 // Called with the texture's mutex held.
 void TextureImpl::allocate(const std::uint8_t* texels, std::uint32_t row_length) {
+    if ((name = device->take_spare_texture(desc.width, desc.height)) != 0) {
+        // Same size, same parameters: only the texels are new.
+        glBindTexture(GL_TEXTURE_2D, name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(row_length));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height),
+                        external_format(desc.format), GL_UNSIGNED_BYTE, texels);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        device->texel_bytes_uploaded += texel_bytes(desc.width, desc.height);
+        std::vector<std::uint8_t>().swap(contents);
+        gl_label(*device, GL_TEXTURE, name, desc.label);
+        return;
+    }
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     // One mip level: the texture is complete for any filter, and texelFetch
@@ -84,6 +97,7 @@ bool TextureImpl::realise_with(const std::uint8_t* texels, std::uint32_t row_len
 TextureImpl::~TextureImpl() {
     if (device) {
         device->release({GlKind::Framebuffer, framebuffer});
+        if (!surface && device->keep_spare_texture(name, desc.width, desc.height)) return;
         device->release({GlKind::Texture, name});
     }
 }

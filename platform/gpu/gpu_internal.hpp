@@ -89,6 +89,26 @@ struct DeviceShared {
     // Event-loop thread only.
     GLuint vertex_array = 0;
 
+    // The GL storage of the last large texture released, kept until the
+    // present after next: a texture of the same size made meanwhile (each
+    // loading frame makes one of the window's size) is written into it, where
+    // new storage would cost the driver an allocation it faults in page by
+    // page. Event-loop thread only.
+    struct SpareTexture {
+        GLuint name = 0;
+        std::uint32_t width = 0, height = 0;
+        std::uint64_t kept_at = 0;  // `presents` when it was kept
+    };
+    SpareTexture spare_texture;
+    std::uint64_t presents = 0;
+    // The spare's name when it has this size (it is then no longer the spare), else 0.
+    GLuint take_spare_texture(std::uint32_t width, std::uint32_t height);
+    // Keeps a released texture as the spare; false when it is too small to be
+    // worth keeping or GL cannot be called here.
+    bool keep_spare_texture(GLuint name, std::uint32_t width, std::uint32_t height);
+    // After each present: a spare that nobody took since the present before goes.
+    void presented();
+
     bool on_owner_thread() const { return std::this_thread::get_id() == owner; }
     // Whether GL may be called now: owner thread and the context made current.
     bool gl_ready() const;

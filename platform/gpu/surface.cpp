@@ -105,6 +105,7 @@ void SurfaceTexture::present() {
             if (auto image = gl_read_back(shared, *surface_->frame)) surface_->captured = std::move(*image);
         }
         SDL_GL_SwapWindow(surface_->window);
+        shared.presented();
     }
     surface_->frame.reset();
     surface_.reset();

@@ -239,6 +239,67 @@ TEST(GlDevice, ATextureWrittenWholeIsUploadedOnce) {
     }
 }
 
+TEST(GlDevice, ATextureOfAReleasedOnesSizeShowsOnlyItsOwnTexels) {
+    // A large texture released keeps its storage for the next one of its size
+    // until the present after next: what the new one shows is its own.
+    GlTarget t;
+    REQUIRE_GL(t);
+    constexpr std::uint32_t side = 512;  // 1 MiB
+    const gpu::TextureDescriptor desc{"large", side, side, 1, 1, 1, gpu::TextureFormat::Rgba8Unorm,
+                                      gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst |
+                                          gpu::TextureUsage::RenderAttachment};
+    const auto write = [&](const gpu::Texture& texture, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                           std::uint32_t h, std::array<std::uint8_t, 4> rgba) {
+        std::vector<std::uint8_t> data(std::size_t{w} * h * 4);
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = rgba[i % 4];
+        EXPECT_TRUE(t.queue.write_texture({texture, x, y}, data, {0, w * 4, h}, {w, h}));
+    };
+    const auto release_a_red_one = [&] {
+        auto old = *t.device.create_texture(desc);
+        write(old, 0, 0, side, side, {255, 0, 0, 255});
+        t.queue.flush();
+    };
+    const struct {
+        const char* name;
+        bool whole, part;
+    } cases[] = {{"written whole", true, false}, {"written in part", false, true}, {"not written", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        release_a_red_one();
+        const auto deleted = t.device.stats().deleted_names;
+        auto texture = *t.device.create_texture(desc);
+        if (c.whole) write(texture, 0, 0, side, side, {0, 0, 255, 255});
+        if (c.part) write(texture, 100, 200, 2, 3, {0, 255, 0, 255});
+        t.queue.flush();
+        const auto image = t.device.read_back(texture.create_view());
+        ASSERT_TRUE(image) << image.error();
+        // Read back as a render target, whose rows run from the bottom.
+        const auto at = [&](std::uint32_t x, std::uint32_t y) { return texel(*image, x, side - 1 - y); };
+        const std::array<int, 4> clear{0, 0, 0, 0};
+        const std::array<int, 4> blue{0, 0, 255, 255};
+        const std::array<int, 4> rest = c.whole ? blue : clear;
+        for (const auto& [x, y] : {std::pair{0u, 0u}, {side - 1, side - 1}, {99u, 200u}, {102u, 202u}}) {
+            EXPECT_EQ(at(x, y), rest) << x << "," << y;
+        }
+        const std::array<int, 4> green{0, 255, 0, 255};
+        EXPECT_EQ(at(101, 202), c.part ? green : rest);
+        // The red one's storage was taken, not deleted.
+        EXPECT_EQ(t.device.stats().deleted_names, deleted);
+    }
+
+    // One that nobody takes goes at the present after next.
+    release_a_red_one();
+    const auto deleted = t.device.stats().deleted_names;
+    for (int present = 1; present <= 2; ++present) {
+        Frame f = acquire(t);
+        auto encoder = t.device.create_command_encoder("present");
+        { auto pass = encoder.begin_render_pass(clear_pass(f.view, {0, 0, 0, 1})); }
+        t.queue.submit(encoder.finish());
+        f.frame.present();
+        EXPECT_EQ(t.device.stats().deleted_names - deleted, present == 2 ? 1u : 0u) << "present " << present;
+    }
+}
+
 TEST(GlDevice, RefusesWhatGlWouldRefuse) {
     GlTarget t;
     REQUIRE_GL(t);

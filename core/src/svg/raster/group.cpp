@@ -450,20 +450,26 @@ std::expected<GroupRaster, std::string> crop(const SvgTree::Impl& impl, std::str
         }
     }
 
-    // The box around the pixels that are more than faint.
+    // The box around the pixels that are more than faint: row by row, the
+    // first such pixel from the left and, past what the box already holds,
+    // the last from the right.
     const std::uint32_t w = pixmap.width();
     const std::span<const std::uint8_t> data = pixmap.data();
     std::uint32_t min_x = w, min_y = pixmap.height(), max_x = 0, max_y = 0;
     bool any = false;
-    for (std::size_t i = 0, n = data.size() / 4; i < n; ++i) {
-        if (data[i * 4 + 3] < 16) continue;
-        const auto x = static_cast<std::uint32_t>(i % w);
-        const auto y = static_cast<std::uint32_t>(i / w);
+    for (std::uint32_t y = 0; y < pixmap.height(); ++y) {
+        const std::uint8_t* row = data.data() + std::size_t{y} * w * 4;
+        const auto faint = [row](std::uint32_t x) { return row[std::size_t{x} * 4 + 3] < 16; };
+        std::uint32_t left = 0;
+        while (left < w && faint(left)) ++left;
+        if (left == w) continue;
+        std::uint32_t right = w;
+        while (right > std::max(left + 1, max_x) && faint(right - 1)) --right;
         any = true;
-        min_x = std::min(min_x, x);
+        min_x = std::min(min_x, left);
+        max_x = std::max(max_x, right);
         min_y = std::min(min_y, y);
-        max_x = std::max(max_x, x + 1);
-        max_y = std::max(max_y, y + 1);
+        max_y = y + 1;
     }
     if (!any) return std::unexpected(no_visible_area(id));
     const RectF visible{bounds.left + float(min_x) / scale, bounds.top + float(min_y) / scale,

@@ -401,9 +401,10 @@ bool same(const detail::Box& a, const detail::Box& b) {
 }
 
 // render_group_cropped of one group; the last three come from a caller that
-// crops several groups (see layer_box), and a handle over the shared region is
-// drawn on whatever the group's box, since that region is no larger than the
-// canvas.
+// crops several groups (see layer_box). A handle over the shared region draws
+// the group however much larger than its box the region is: the region is no
+// larger than the canvas, and nothing in such a group is drawn through a
+// surface of the viewport's size.
 std::expected<GroupRaster, std::string> crop(const SvgTree::Impl& impl, std::string_view id, float scale,
                                              HandleCache* cache, const Sighting* sighted,
                                              const detail::Box* shared_region) {

@@ -30,33 +30,31 @@ void gl_label(const DeviceShared& device, GLenum kind, GLuint name, const std::s
 // Makes the GL texture with its first content, the only full upload it gets.
 // Called with the texture's mutex held.
 void TextureImpl::allocate(const std::uint8_t* texels, std::uint32_t row_length) {
-    if ((name = device->take_spare_texture(desc.width, desc.height)) != 0) {
-        // Same size, same parameters: only the texels are new.
-        glBindTexture(GL_TEXTURE_2D, name);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(row_length));
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height),
-                        external_format(desc.format), GL_UNSIGNED_BYTE, texels);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        device->texel_bytes_uploaded += texel_bytes(desc.width, desc.height);
-        std::vector<std::uint8_t>().swap(contents);
-        gl_label(*device, GL_TEXTURE, name, desc.label);
-        return;
-    }
-    glGenTextures(1, &name);
+    // The storage of a released texture of this size, when there is one: same
+    // size, same parameters, only the texels are new.
+    name = device->take_spare_texture(desc.width, desc.height);
+    const bool fresh = name == 0;
+    if (fresh) glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    // One mip level: the texture is complete for any filter, and texelFetch
-    // without a sampler reads it with nearest filtering.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (fresh) {
+        // One mip level: the texture is complete for any filter, and texelFetch
+        // without a sampler reads it with nearest filtering.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(row_length));
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height), 0,
-                 external_format(desc.format), GL_UNSIGNED_BYTE, texels);
+    const auto width = static_cast<GLsizei>(desc.width), height = static_cast<GLsizei>(desc.height);
+    if (fresh) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, external_format(desc.format), GL_UNSIGNED_BYTE,
+                     texels);
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, external_format(desc.format), GL_UNSIGNED_BYTE, texels);
+    }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     device->texel_bytes_uploaded += texel_bytes(desc.width, desc.height);
     std::vector<std::uint8_t>().swap(contents);

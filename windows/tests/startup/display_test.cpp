@@ -81,6 +81,8 @@ protected:
         return std::nullopt;
     }
 
+    void answer_dialog(RunOptions& options, KeySym key);
+
     std::unique_ptr<Xvfb> server_;
     DisplayPtr display_;
 };
@@ -109,6 +111,22 @@ std::optional<Window> find_named_window(Display* display, const char* name) {
     return found;
 }
 
+// Waits for the settings dialog of the run and, once it is up, presses `key` in it.
+void OnDisplay::answer_dialog(RunOptions& options, KeySym key) {
+    options.marker.clear();
+    options.ready = [this] { return find_named_window(display_.get(), "Pellax Settings").has_value(); };
+    options.on_marker = [this, key](pid_t) {
+        Display* display = display_.get();
+        XSetInputFocus(display, *find_named_window(display, "Pellax Settings"), RevertToParent, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(300ms);
+        const KeyCode code = XKeysymToKeycode(display, key);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XFlush(display);
+    };
+}
+
 TEST_F(OnDisplay, TheSettingsDialogReadsTheStoreAndEnterSavesIt) {
     // A value stored before, which the dialog must show and Enter must keep.
     const auto store = folder() / "config" / "horavelle" / "Pellax.reg";
@@ -118,19 +136,7 @@ TEST_F(OnDisplay, TheSettingsDialogReadsTheStoreAndEnterSavesIt) {
                             "\"size\"=dword:0000004b\n\"note\"=\"kept\"\n";
 
     auto options = this->options();
-    options.marker.clear();
-    options.ready = [&] { return find_named_window(display_.get(), "Pellax Settings").has_value(); };
-    options.on_marker = [&](pid_t) {
-        Display* display = display_.get();
-        const Window dialog = *find_named_window(display, "Pellax Settings");
-        XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
-        XSync(display, False);
-        std::this_thread::sleep_for(300ms);
-        const KeyCode key = XKeysymToKeycode(display, XK_Return);
-        XTestFakeKeyEvent(display, key, True, CurrentTime);
-        XTestFakeKeyEvent(display, key, False, CurrentTime);
-        XFlush(display);
-    };
+    answer_dialog(options, XK_Return);
     options.environment.erase("SDL_VIDEODRIVER");
     options.limit = std::chrono::seconds(60);
     const auto run = this->run({"/c", "--size", "60"}, options);
@@ -296,18 +302,7 @@ TEST_F(OnDisplay, TheDialogToolkitSpeaksOnlyThroughTheLog) {
         } else {
             options.unset.push_back("HORAVELLE_LOG");
         }
-        options.marker.clear();
-        options.ready = [&] { return find_named_window(display_.get(), "Pellax Settings").has_value(); };
-        options.on_marker = [&](pid_t) {
-            Display* display = display_.get();
-            XSetInputFocus(display, *find_named_window(display, "Pellax Settings"), RevertToParent, CurrentTime);
-            XSync(display, False);
-            std::this_thread::sleep_for(300ms);
-            const KeyCode key = XKeysymToKeycode(display, XK_Escape);
-            XTestFakeKeyEvent(display, key, True, CurrentTime);
-            XTestFakeKeyEvent(display, key, False, CurrentTime);
-            XFlush(display);
-        };
+        answer_dialog(options, XK_Escape);
         options.limit = std::chrono::seconds(60);
         const auto run = this->run({"/c"}, options);
         ASSERT_TRUE(run.marker_seen) << run.log << run.errors;

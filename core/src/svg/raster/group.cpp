@@ -210,6 +210,10 @@ private:
     RsvgHandle* shared_ = nullptr;
 };
 
+bool same(const detail::Box& a, const detail::Box& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
 bool contains(const detail::Box& outer, const detail::Box& inner) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;
@@ -379,9 +383,7 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
     // viewport is that canvas, the group keeps exactly what the whole drawing
     // keeps of it.
     const detail::Box canvas = GroupHandle::canvas_of(impl);
-    const detail::Box& measured_in = layer->handle->region();
-    if (measured_in.x != canvas.x || measured_in.y != canvas.y || measured_in.width != canvas.width ||
-        measured_in.height != canvas.height) {
+    if (!same(layer->handle->region(), canvas)) {
         layer->handle.reset();
         layer->handle.emplace(impl, *node);
     }
@@ -395,10 +397,6 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
 }
 
 namespace {
-
-bool same(const detail::Box& a, const detail::Box& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
 
 // render_group_cropped of one group; the last three come from a caller that
 // crops several groups (see layer_box). A handle over the shared region draws

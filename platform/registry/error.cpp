@@ -15,6 +15,7 @@ std::string_view error_text(std::uint32_t code) {
         case ERROR_DISK_FULL: return "There is not enough space on the disk.";
         case ERROR_INVALID_NAME: return "The filename, directory name, or volume label syntax is incorrect.";
         case ERROR_BAD_FILE_TYPE: return "The file type being saved or retrieved has been blocked.";
+        case ERROR_FILE_TOO_LARGE: return "The file size exceeds the limit allowed and cannot be saved.";
         case ERROR_MORE_DATA: return "More data is available.";
         case ERROR_BADDB: return "The configuration registry database is corrupt.";
         case ERROR_IO_DEVICE: return "The request could not be performed because of an I/O device error.";

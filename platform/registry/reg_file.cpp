@@ -3,7 +3,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <charconv>
 
 namespace horavelle_platform::registry {
@@ -161,43 +160,61 @@ bool RegFile::erase(std::string_view name) {
     return true;
 }
 
-void RegFile::reserve(std::size_t count) {
-    values.reserve(count);
-    index_.reserve(count);
+void RegFile::skip(std::size_t line, std::string reason) {
+    if (skipped.size() < kept_skipped_lines) skipped.push_back(SkippedLine{line, std::move(reason)});
+    ++skipped_lines;
 }
 
 std::expected<RegFile, std::string> parse_reg_file(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    // regedit writes UTF-16LE with a byte-order mark; the lines are read in UTF-8.
+    std::string decoded;
+    if (text.starts_with("\xFF\xFE")) {
+        std::u16string units;
+        units.reserve(text.size() / 2);
+        for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
+            units += static_cast<char16_t>(static_cast<unsigned char>(text[i]) |
+                                           (static_cast<unsigned char>(text[i + 1]) << 8));
+        }
+        decoded = utf16_to_utf8(units);
+        text = decoded;
+    } else if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
     RegFile file;
-    // At most one value a line.
-    file.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     bool seen_header = false;
     // 0 before the key line, 1 inside the file's key, 2 inside a second key.
     int section = 0;
     std::size_t line_number = 0;
-    auto next_line = [&text] {
+    auto line_at = [](std::string_view rest) { return trim(rest.substr(0, rest.find('\n'))); };
+    auto next_line = [&] {
         std::size_t newline = text.find('\n');
-        std::string_view line = trim(text.substr(0, newline));
+        std::string_view line = line_at(text);
         text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
         return line;
+    };
+    // A line that goes on with a hex list, rather than one that starts something of its own.
+    auto continues_hex = [](std::string_view line) {
+        return !line.empty() && line.front() != '"' && line.front() != '@' && line.front() != '[' &&
+               line.front() != ';';
     };
     while (!text.empty()) {
         std::string line(next_line());
         ++line_number;
         const std::size_t first_line = line_number;
+        // A comment ends at its own line's end, whatever it ends with.
+        if (line.empty() || line.starts_with(';')) continue;
         // Hex data may continue on the next line after a trailing backslash. Whether the
-        // line holds hex data is decided once, so a long value stays linear to read.
-        if (line.ends_with('\\') && line.find("=hex") != std::string::npos) {
-            while (line.ends_with('\\') && !text.empty()) {
+        // line holds hex data is decided once, so a long value stays linear to read. A
+        // stray backslash before the next value leaves that value alone.
+        if (line.ends_with('\\') && (line.starts_with('"') || line.starts_with('@')) &&
+            line.find("=hex") != std::string::npos) {
+            while (line.ends_with('\\') && !text.empty() && continues_hex(line_at(text))) {
                 line.pop_back();
                 line += next_line();
                 ++line_number;
             }
         }
-        auto skip = [&](std::string why) {
-            file.skipped.push_back(SkippedLine{first_line, std::move(why)});
-        };
-        if (line.empty() || line.starts_with(';')) continue;
+        auto skip = [&](std::string why) { file.skip(first_line, std::move(why)); };
         if (!seen_header) {
             if (line != header) return std::unexpected(fmt::format("line {}: not a registry export file", first_line));
             seen_header = true;

@@ -25,16 +25,20 @@ struct SkippedLine {
 struct RegFile {
     std::string key_path;  // "HKEY_CURRENT_USER\Software\Horavelle\Pellax"
     std::vector<std::pair<std::string, RegistryValue>> values;
-    // Lines that could not be read; their values are missing from `values`.
+    // The first lines that could not be read, and how many there were in all; their
+    // values are missing from `values`. Only a few are kept, so a file of bad lines
+    // costs no more memory than a good one.
     std::vector<SkippedLine> skipped;
+    std::size_t skipped_lines = 0;
+
+    static constexpr std::size_t kept_skipped_lines = 10;
 
     const RegistryValue* find(std::string_view name) const;
     void set(std::string_view name, RegistryValue value);
     bool erase(std::string_view name);
-    // Makes room for `count` values at once rather than growing step by step.
-    void reserve(std::size_t count);
+    void skip(std::size_t line, std::string reason);
     // Whether every line was read, so that writing the values back loses nothing.
-    bool whole() const { return skipped.empty(); }
+    bool whole() const { return skipped_lines == 0; }
 
 private:
     struct NameHash {
@@ -44,7 +48,8 @@ private:
     std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
 };
 
-// Reads a file with at most one key section. A file that is not an export file at all
+// Reads a file with at most one key section, in UTF-8 (a byte-order mark is passed
+// over) or in UTF-16LE with a byte-order mark. A file that is not an export file at all
 // is an error; a line that cannot be read is recorded in `skipped` and costs only the
 // value it gives (a value named twice keeps its first line).
 std::expected<RegFile, std::string> parse_reg_file(std::string_view text);

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace horavelle_platform::registry {
 
@@ -22,14 +24,38 @@ constexpr horavelle_platform::log::Target logger{"horavelle_platform::registry"}
 // The key that the settings folder stands for, below HKEY_CURRENT_USER.
 constexpr std::string_view settings_root[] = {"Software", "Horavelle"};
 
-// Lines skipped in one read that are logged one by one; the rest are counted.
-constexpr std::size_t max_logged_lines = 10;
+// The account's home folder from the user database, or none.
+std::optional<std::filesystem::path> account_home() {
+    long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 1024);
+    for (;;) {
+        passwd entry{};
+        passwd* found = nullptr;
+        int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return std::nullopt;
+        return std::filesystem::path(found->pw_dir);
+    }
+}
 
+// As the XDG rules have it: a relative or empty variable counts as unset, and without a
+// usable HOME the home folder is the account's own.
 std::filesystem::path default_settings_folder() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/') return std::filesystem::path(config) / "horavelle";
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr && home[0] != '\0' ? home : "/") / ".config" / "horavelle";
+    std::filesystem::path folder;
+    if (home != nullptr && home[0] == '/') {
+        folder = home;
+    } else if (auto account = account_home()) {
+        folder = std::move(*account);
+    } else {
+        folder = "/";
+    }
+    return folder / ".config" / "horavelle";
 }
 
 // Splits a key name at backslashes; every part must be usable as one file name.
@@ -64,25 +90,25 @@ std::expected<std::vector<std::string>, OsError> subkey_path(const std::vector<s
     return path;
 }
 
+// The lines the file keeps a record of are logged one by one; the rest are counted.
 void log_skipped_lines(const std::filesystem::path& file, const RegFile& contents) {
-    for (std::size_t i = 0; i < contents.skipped.size() && i < max_logged_lines; ++i) {
-        logger.warn("Settings file {}: line {} skipped: {}", file.string(), contents.skipped[i].line,
-                    contents.skipped[i].reason);
+    for (const SkippedLine& skipped : contents.skipped) {
+        logger.warn("Settings file {}: line {} skipped: {}", file.string(), skipped.line, skipped.reason);
     }
-    if (contents.skipped.size() > max_logged_lines) {
+    if (contents.skipped_lines > contents.skipped.size()) {
         logger.warn("Settings file {}: {} more lines skipped", file.string(),
-                    contents.skipped.size() - max_logged_lines);
+                    contents.skipped_lines - contents.skipped.size());
     }
 }
 
 // Reads and parses a key file once.
-std::expected<std::pair<RegFile, FileIdentity>, OsError> load(const std::filesystem::path& file) {
+std::expected<std::pair<RegFile, FileVersion>, OsError> load(const std::filesystem::path& file) {
     auto read = read_settings_file(file);
     if (!read) return std::unexpected(read.error());
     auto parsed = parse_reg_file(read->text);
     if (!parsed) return std::unexpected(OsError{ERROR_BADDB, fmt::format("{}: {}", file.string(), parsed.error())});
     log_skipped_lines(file, *parsed);
-    return std::pair{std::move(*parsed), read->identity};
+    return std::pair{std::move(*parsed), std::move(read->version)};
 }
 
 OsError not_read_whole(const std::filesystem::path& file, const RegFile& contents) {
@@ -90,11 +116,16 @@ OsError not_read_whole(const std::filesystem::path& file, const RegFile& content
     return OsError{ERROR_BADDB, fmt::format("{}: line {}: {}", file.string(), first.line, first.reason)};
 }
 
-// Writes the contents over the file the key's path leads to.
-std::expected<FileIdentity, OsError> store(const std::filesystem::path& file, const RegFile& contents) {
+// The file that a save of the key file `file` replaces, beside which its lock and its
+// temporaries lie: the file the links lead to, or, when they lead to something other
+// than a regular file (a device, a FIFO, a folder), the link itself, which is kept aside
+// so that what it leads to is never touched.
+std::expected<std::filesystem::path, OsError> saved_file(const std::filesystem::path& file) {
     auto target = link_target(file);
     if (!target) return std::unexpected(target.error());
-    return replace_file(file, *target, write_reg_file(contents));
+    struct stat info {};
+    if (*target != file && ::stat(target->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return file;
+    return target;
 }
 
 std::string key_path_text(const std::vector<std::string>& path) {
@@ -107,42 +138,55 @@ std::string key_path_text(const std::vector<std::string>& path) {
 
 struct RegistryKey::Contents {
     std::mutex mutex;
-    // The identity of the file that `file` was read from; none when not read yet or
-    // when the last change failed half-way.
-    std::optional<FileIdentity> identity;
+    // The version of the file that `file` was read from or written as, held open so
+    // that no other file can take its inode number; none when not read yet or when the
+    // last change failed half-way.
+    std::optional<FileVersion> version;
     RegFile file;
 
     // Makes `file` the file's current contents, reading it only if it changed.
     std::expected<void, OsError> refresh(const std::filesystem::path& path) {
         auto now = identity_of(path);
         if (!now) {
-            identity.reset();
+            version.reset();
             return std::unexpected(from_errno(now.error(), path.string()));
         }
-        if (identity && *identity == *now) return {};
-        identity.reset();
+        if (version && version->identity == *now) return {};
+        version.reset();
         auto loaded = load(path);
         if (!loaded) return std::unexpected(loaded.error());
         file = std::move(loaded->first);
-        identity = loaded->second;
+        version = std::move(loaded->second);
         return {};
     }
 };
 
 std::expected<void, OsError> RegistryKey::with_contents(
-    const std::function<std::expected<bool, OsError>(RegFile&)>& use) const {
-    std::lock_guard lock(contents_->mutex);
+    Use purpose, const std::function<std::expected<bool, OsError>(RegFile&)>& use) const {
+    std::lock_guard guard(contents_->mutex);
+    std::optional<std::filesystem::path> target;
+    std::optional<ChangeLock> lock;
+    if (purpose == Use::change) {
+        // From the read to the rename no other change may come between, or one of the
+        // two would be lost.
+        auto saved = saved_file(file_);
+        if (!saved) return std::unexpected(saved.error());
+        target = std::move(*saved);
+        auto locked = lock_changes(file_, *target);
+        if (!locked) return std::unexpected(locked.error());
+        lock.emplace(std::move(*locked));
+    }
     if (auto fresh = contents_->refresh(file_); !fresh) return fresh;
     auto changed = use(contents_->file);
     if (!changed) return std::unexpected(changed.error());
     if (!*changed) return {};
     contents_->file.key_path = key_path_text(path_);
-    auto stored = store(file_, contents_->file);
+    auto stored = replace_file(file_, *target, write_reg_file(contents_->file));
     if (!stored) {
-        contents_->identity.reset();
+        contents_->version.reset();
         return std::unexpected(stored.error());
     }
-    contents_->identity = *stored;
+    contents_->version = std::move(*stored);
     return {};
 }
 
@@ -185,50 +229,63 @@ std::expected<std::pair<RegistryKey, std::uint32_t>, OsError> RegistryKey::creat
     std::filesystem::create_directories(key.file_.parent_path(), ec);
     if (ec) return std::unexpected(from_errno(ec.value(), key.file_.parent_path().string()));
 
-    auto target = link_target(key.file_);
+    auto target = saved_file(key.file_);
     if (!target) return std::unexpected(target.error());
     remove_stale_temporaries(*target);
 
     Contents& contents = *key.contents_;
-    std::lock_guard lock(contents.mutex);
+    std::lock_guard guard(contents.mutex);
+    // A key that is there and read whole needs no writing, and so no lock.
     auto existing = contents.refresh(key.file_);
+    if (existing && contents.file.whole()) return std::pair{std::move(key), std::uint32_t{REG_OPENED_EXISTING_KEY}};
+    auto lock = lock_changes(key.file_, *target);
+    if (!lock) return std::unexpected(lock.error());
+    existing = contents.refresh(key.file_);
     if (existing && contents.file.whole()) return std::pair{std::move(key), std::uint32_t{REG_OPENED_EXISTING_KEY}};
     if (!existing && existing.error().code != ERROR_BADDB && existing.error().code != ERROR_FILE_NOT_FOUND) {
         return std::unexpected(existing.error());
     }
     RegFile fresh;
+    std::optional<std::filesystem::path> aside;
+    bool copied = false;
     if (existing || existing.error().code == ERROR_BADDB) {
         // Never write over a file we could not read whole: keep it, and every copy kept
         // before it, beside the new one. The values that could be read carry over.
-        // A link that leads to something other than a regular file (a device, a FIFO,
-        // a folder) is itself moved aside: what it leads to is never renamed.
+        // A regular file stays in place until its replacement is, so a save that fails
+        // loses nothing; anything else holds no settings and is moved out of the way.
         struct stat info {};
-        const bool odd_target = *target != key.file_ && ::stat(target->c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-        auto aside = move_aside(key.file_, odd_target ? key.file_ : *target);
-        if (!aside) return std::unexpected(aside.error());
-        if (existing) {
-            logger.warn("Settings file {} was not read whole; moved aside to {}", key.file_.string(), aside->string());
-            fresh = std::move(contents.file);
-        } else {
-            logger.warn("Settings file {} cannot be read ({}); moved aside to {}", key.file_.string(),
-                        existing.error().detail, aside->string());
-        }
+        copied = ::stat(target->c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        auto kept = copied ? copy_aside(key.file_, *target) : move_aside(key.file_, *target);
+        if (!kept) return std::unexpected(kept.error());
+        aside = std::move(*kept);
+        if (existing) fresh = std::move(contents.file);
     }
     const bool carried = !fresh.values.empty();
     fresh.skipped.clear();
+    fresh.skipped_lines = 0;
     fresh.key_path = key_path_text(key.path_);
-    contents.identity.reset();
-    auto stored = store(key.file_, fresh);
-    if (!stored) return std::unexpected(stored.error());
+    contents.version.reset();
+    auto stored = replace_file(key.file_, *target, write_reg_file(fresh));
+    if (!stored) {
+        // The old file is still in place: its second name would only be clutter.
+        if (copied) ::unlink(aside->c_str());
+        return std::unexpected(stored.error());
+    }
+    if (aside && existing) {
+        logger.warn("Settings file {} was not read whole; moved aside to {}", key.file_.string(), aside->string());
+    } else if (aside) {
+        logger.warn("Settings file {} cannot be read ({}); moved aside to {}", key.file_.string(),
+                    existing.error().detail, aside->string());
+    }
     contents.file = std::move(fresh);
-    contents.identity = *stored;
+    contents.version = std::move(*stored);
     return std::pair{std::move(key), std::uint32_t{carried ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY}};
 }
 
 std::expected<RegistryValue, OsError> RegistryKey::query_value(std::string_view name) const {
     if (file_.empty()) return std::unexpected(OsError{ERROR_FILE_NOT_FOUND, {}});
     RegistryValue found;
-    auto done = with_contents([&](RegFile& contents) -> std::expected<bool, OsError> {
+    auto done = with_contents(Use::read, [&](RegFile& contents) -> std::expected<bool, OsError> {
         const RegistryValue* value = contents.find(name);
         if (value == nullptr) return std::unexpected(OsError{ERROR_FILE_NOT_FOUND, {}});
         if (value->vtype > REG_QWORD) return std::unexpected(OsError{ERROR_BAD_FILE_TYPE, {}});
@@ -242,7 +299,7 @@ std::expected<RegistryValue, OsError> RegistryKey::query_value(std::string_view 
 std::expected<void, OsError> RegistryKey::set_value(std::string_view name, const RegistryValue& value) const {
     if (file_.empty()) return std::unexpected(OsError{ERROR_ACCESS_DENIED, {}});
     if (name.find_first_of("\r\n") != std::string_view::npos) return std::unexpected(OsError{ERROR_INVALID_NAME, {}});
-    return with_contents([&](RegFile& contents) -> std::expected<bool, OsError> {
+    return with_contents(Use::change, [&](RegFile& contents) -> std::expected<bool, OsError> {
         if (!contents.whole()) return std::unexpected(not_read_whole(file_, contents));
         contents.set(name, value);
         return true;
@@ -262,7 +319,14 @@ std::expected<void, OsError> RegistryKey::set_dword_value(std::string_view name,
 
 std::expected<void, OsError> RegistryKey::delete_value(std::string_view name) const {
     if (file_.empty()) return std::unexpected(OsError{ERROR_FILE_NOT_FOUND, {}});
-    return with_contents([&](RegFile& contents) -> std::expected<bool, OsError> {
+    // Deleting what is not there writes nothing, and so needs no lock.
+    auto there = with_contents(Use::read, [&](RegFile& contents) -> std::expected<bool, OsError> {
+        if (!contents.whole()) return std::unexpected(not_read_whole(file_, contents));
+        if (contents.find(name) == nullptr) return std::unexpected(OsError{ERROR_FILE_NOT_FOUND, {}});
+        return false;
+    });
+    if (!there) return there;
+    return with_contents(Use::change, [&](RegFile& contents) -> std::expected<bool, OsError> {
         if (!contents.whole()) return std::unexpected(not_read_whole(file_, contents));
         if (!contents.erase(name)) return std::unexpected(OsError{ERROR_FILE_NOT_FOUND, {}});
         return true;
@@ -272,7 +336,7 @@ std::expected<void, OsError> RegistryKey::delete_value(std::string_view name) co
 std::expected<std::vector<std::string>, OsError> RegistryKey::value_names() const {
     if (file_.empty()) return std::vector<std::string>{};
     std::vector<std::string> names;
-    auto done = with_contents([&](RegFile& contents) -> std::expected<bool, OsError> {
+    auto done = with_contents(Use::read, [&](RegFile& contents) -> std::expected<bool, OsError> {
         for (const auto& [name, value] : contents.values) names.push_back(name);
         return false;
     });

@@ -41,39 +41,16 @@ OsError not_a_settings_file(const std::filesystem::path& file) {
     return OsError{ERROR_BADDB, fmt::format("{}: not a settings file", file.string())};
 }
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
 // How a failure of the file `shown` reads; a linked file also names where it leads.
-std::string failure_text(const std::filesystem::path& shown, const std::filesystem::path& target, int error) {
-    if (shown == target) return fmt::format("{}: {}", shown.string(), std::strerror(error));
-    return fmt::format("{} (link to {}): {}", shown.string(), target.string(), std::strerror(error));
+std::string failure_text(const std::filesystem::path& shown, const std::filesystem::path& target,
+                         std::string_view reason) {
+    if (shown == target) return fmt::format("{}: {}", shown.string(), reason);
+    return fmt::format("{} (link to {}): {}", shown.string(), target.string(), reason);
 }
 
 OsError failure(const std::filesystem::path& shown, const std::filesystem::path& target, int error) {
     OsError e = from_errno(error, "");
-    e.detail = failure_text(shown, target, error);
+    e.detail = failure_text(shown, target, std::strerror(error));
     return e;
 }
 
@@ -169,6 +146,40 @@ pid_t temporary_owner(std::string_view entry, std::string_view target_name) {
 
 bool process_alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
+// The n-th name for a copy kept aside: target.bad, target.bad.1, target.bad.2, ...
+std::filesystem::path aside_name(const std::filesystem::path& target, int n) {
+    std::filesystem::path aside = target;
+    aside += n == 0 ? std::string(".bad") : fmt::format(".bad.{}", n);
+    return aside;
+}
+
+// Copies the regular file `from` to the new file `to` (never over an existing one),
+// with its mode, synced; what was written is removed when the copy fails.
+std::expected<void, int> copy_bytes(const std::filesystem::path& from, const std::filesystem::path& to) {
+    Descriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!in || ::fstat(in.get(), &info) != 0) return std::unexpected(errno);
+    if (!S_ISREG(info.st_mode)) return std::unexpected(EINVAL);
+    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 07777));
+    if (!out) return std::unexpected(errno);
+    auto fail = [&](int error) {
+        ::unlink(to.c_str());
+        return std::unexpected(error);
+    };
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(errno);
+        if (n == 0) break;
+        if (auto written = write_all(out.get(), std::string_view(buffer, static_cast<std::size_t>(n))); !written) {
+            return fail(written.error());
+        }
+    }
+    if (::fsync(out.get()) != 0) return fail(errno);
+    return {};
+}
+
 }  // namespace
 
 bool operator==(const FileIdentity& a, const FileIdentity& b) {
@@ -214,7 +225,7 @@ std::expected<FileText, OsError> read_settings_file(const std::filesystem::path&
         static_cast<std::size_t>(info.st_size) > max_file_size) {
         return std::unexpected(not_a_settings_file(file));
     }
-    FileText result{{}, identity_from(info)};
+    FileText result{{}, {identity_from(info), Descriptor()}};
     result.text.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
@@ -226,6 +237,7 @@ std::expected<FileText, OsError> read_settings_file(const std::filesystem::path&
         // A file still growing while it is read is capped all the same.
         if (result.text.size() > max_file_size) return std::unexpected(not_a_settings_file(file));
     }
+    result.version.held = std::move(fd);
     return result;
 }
 
@@ -249,10 +261,49 @@ std::expected<std::filesystem::path, OsError> link_target(const std::filesystem:
     return std::unexpected(failure(file, file, ELOOP));
 }
 
-std::expected<FileIdentity, OsError> replace_file(const std::filesystem::path& shown,
-                                                  const std::filesystem::path& target, std::string_view text) {
+ChangeLock::~ChangeLock() {
+    // Removed while still held: a process that opened it meanwhile finds, once it holds
+    // it, that the name no longer leads to it, and takes the lock anew.
+    if (fd_) ::unlink(path_.c_str());
+}
+
+std::expected<ChangeLock, OsError> lock_changes(const std::filesystem::path& shown,
+                                                const std::filesystem::path& target) {
+    std::filesystem::path path = target;
+    path += ".lock";
+    for (;;) {
+        // Read access is enough for a lock, so an existing lock file also opens where
+        // the folder has become read-only; the change then fails on the file itself.
+        Descriptor fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+        if (!fd) return std::unexpected(failure(shown, target, errno));
+        int locked = 0;
+        do {
+            locked = ::flock(fd.get(), LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) return std::unexpected(failure(shown, target, errno));
+        struct stat by_fd {}, by_name {};
+        if (::fstat(fd.get(), &by_fd) != 0) return std::unexpected(failure(shown, target, errno));
+        if (!S_ISREG(by_fd.st_mode)) return std::unexpected(failure(shown, target, EINVAL));
+        // The holder before us may have removed it on release: then lock the one there now.
+        if (::lstat(path.c_str(), &by_name) == 0 && by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino) {
+            return ChangeLock(std::move(fd), std::move(path));
+        }
+    }
+}
+
+std::expected<FileVersion, OsError> replace_file(const std::filesystem::path& shown,
+                                                 const std::filesystem::path& target, std::string_view text) {
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
     auto fail = [&](int error) { return std::unexpected(failure(shown, target, error)); };
+
+    // What is written must read back: a save that would not is refused, the old file kept.
+    if (text.size() > max_file_size) {
+        return std::unexpected(OsError{
+            ERROR_FILE_TOO_LARGE,
+            failure_text(shown, target,
+                         fmt::format("the settings would take {} bytes, more than the {} bytes a settings file may hold",
+                                     text.size(), max_file_size))});
+    }
 
     // A file the user made read-only is not replaced behind their back (a rename would).
     struct stat existing {};
@@ -299,14 +350,33 @@ std::expected<FileIdentity, OsError> replace_file(const std::filesystem::path& s
     // The rename changed the inode's change time; take the identity it has now.
     struct stat info {};
     if (::fstat(temporary->fd.get(), &info) != 0) return fail(errno);
-    return identity_from(info);
+    return FileVersion{identity_from(info), std::move(temporary->fd)};
+}
+
+std::expected<std::filesystem::path, OsError> copy_aside(const std::filesystem::path& shown,
+                                                         const std::filesystem::path& target) {
+    for (int n = 0; n < max_copies_aside; ++n) {
+        std::filesystem::path aside = aside_name(target, n);
+        // A second name for the same file costs no space, so it works on a full disk too.
+        if (::link(target.c_str(), aside.c_str()) == 0) return aside;
+        if (errno == EEXIST) continue;
+        if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != EXDEV) {
+            return std::unexpected(failure(shown, target, errno));
+        }
+        // Where the file system has no hard links, or forbids one to a file of another
+        // owner, the bytes are copied instead.
+        auto copied = copy_bytes(target, aside);
+        if (copied) return aside;
+        if (copied.error() == EEXIST) continue;
+        return std::unexpected(failure(shown, target, copied.error()));
+    }
+    return std::unexpected(failure(shown, target, EEXIST));
 }
 
 std::expected<std::filesystem::path, OsError> move_aside(const std::filesystem::path& shown,
                                                          const std::filesystem::path& target) {
     for (int n = 0; n < max_copies_aside; ++n) {
-        std::filesystem::path aside = target;
-        aside += n == 0 ? std::string(".bad") : fmt::format(".bad.{}", n);
+        std::filesystem::path aside = aside_name(target, n);
         // Never rename over an earlier copy: each one may be all that is left of a file.
         if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
         if (errno == EEXIST) continue;

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -101,6 +106,48 @@ TEST(RegistryKey, EveryValueTypeKeepsItsBytes) {
     EXPECT_EQ(names->size(), values.size());
 }
 
+// Sets or unsets an environment variable for one scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(RegistryKey, SettingsFolderFollowsTheXdgRules) {
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const fs::path account_home = account->pw_dir;
+    struct Case {
+        const char* config_home;
+        const char* home;
+        fs::path folder;
+    };
+    const Case cases[] = {
+        {nullptr, "/home/someone", "/home/someone/.config/horavelle"},
+        {"/etc/xdg-user", "/home/someone", "/etc/xdg-user/horavelle"},
+        // Unset, empty or relative: the account's home folder, never the root folder.
+        {nullptr, nullptr, account_home / ".config" / "horavelle"},
+        {nullptr, "", account_home / ".config" / "horavelle"},
+        {nullptr, "relative", account_home / ".config" / "horavelle"},
+        {"relative", nullptr, account_home / ".config" / "horavelle"},
+    };
+    for (const Case& c : cases) {
+        ScopedVariable config("XDG_CONFIG_HOME", c.config_home);
+        ScopedVariable home("HOME", c.home);
+        EXPECT_EQ(RegistryKey::current_user().folder(), c.folder)
+            << (c.config_home ? c.config_home : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+    }
+}
+
 TEST(RegistryKey, ValueTypeAboveQwordIsRefused) {
     TempFolder folder;
     write_text(folder.path() / "F.reg",
@@ -186,6 +233,8 @@ TEST(RegFile, BrokenLinesCostOnlyTheirValues) {
         {std::string(head) + "\"a\"=-\n" + good, {{3}}, {"b"}},
         // A continued hex value is one line for what it costs.
         {std::string(head) + "\"a\"=hex:01,\\\n  zz\n" + good, {{3}}, {"b"}},
+        // A stray backslash does not take the next value with it.
+        {std::string(head) + "\"a\"=hex:01,02\\\n" + good, {{3}}, {"b"}},
         {std::string(head) + "[Second]\n" + good, {{3, 4}}, {}},
         {"Windows Registry Editor Version 5.00\n\"a\"=\"x\"\n[K]\n" + good, {{2}}, {"b"}},
     };

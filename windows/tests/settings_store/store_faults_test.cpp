@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,6 +45,16 @@ constexpr std::string_view head = "Windows Registry Editor Version 5.00\n\n[HKEY
 using horavelle_test::read_text;
 using horavelle_test::write_text;
 
+// The text in UTF-16LE with a byte-order mark, as regedit writes it.
+std::string in_utf16le(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
 std::vector<std::string> entries(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -57,26 +70,129 @@ pid_t ended_process() {
     return child;
 }
 
-// Makes `folder` unwritable and gives what undoes it, or why it cannot be done. File modes
-// stop anyone but root; root is stopped by a read-only bind mount, made in a mount
-// namespace of this test process's own so that nothing outside it sees the mount.
-std::expected<std::function<void()>, std::string> make_unwritable(const fs::path& folder) {
-    if (::geteuid() != 0) {
-        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-        return [folder] { fs::permissions(folder, fs::perms::owner_all); };
-    }
+// Puts this test process into a mount namespace of its own, once, so that nothing
+// outside it sees the mounts that the cases make; gives why that cannot be done.
+std::expected<void, std::string> own_mount_namespace() {
     static const int namespaced = [] {
         if (::unshare(CLONE_NEWNS) != 0) return errno;
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
         return 0;
     }();
     if (namespaced != 0) return std::unexpected(fmt::format("no mount namespace: {}", std::strerror(namespaced)));
+    return {};
+}
+
+// Makes `folder` unwritable and gives what undoes it, or why it cannot be done. File modes
+// stop anyone but root; root is stopped by a read-only bind mount.
+std::expected<std::function<void()>, std::string> make_unwritable(const fs::path& folder) {
+    if (::geteuid() != 0) {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        return [folder] { fs::permissions(folder, fs::perms::owner_all); };
+    }
+    if (auto namespaced = own_mount_namespace(); !namespaced) return std::unexpected(namespaced.error());
     if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
         return std::unexpected(fmt::format("no read-only bind mount: {}", std::strerror(errno)));
     }
     return [folder] { ::umount2(folder.c_str(), MNT_DETACH); };
 }
+
+// Makes `folder` a file system of 64 KiB and gives what undoes it, or why it cannot be done.
+std::expected<std::function<void()>, std::string> make_small_disk(const fs::path& folder) {
+    if (auto namespaced = own_mount_namespace(); !namespaced) return std::unexpected(namespaced.error());
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
+        return std::unexpected(fmt::format("no tmpfs: {}", std::strerror(errno)));
+    }
+    return [folder] { ::umount2(folder.c_str(), MNT_DETACH); };
+}
+
+// Fills the file system of `folder` with the file `filler` until no byte more fits.
+void fill_disk(const fs::path& folder) {
+    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+}
+
+// The test's failed checks so far, in this process.
+int failed_checks() {
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed() ? 1 : 0;
+    return failed;
+}
+
+// Runs `body` in a child process after `prepare`, whose non-empty answer is why the child
+// cannot run it; gives that reason. The child prints its failed checks as they happen,
+// and any of them, or a child that ends early, fails the test here.
+std::optional<std::string> in_child(const std::function<std::string()>& prepare, const std::function<void()>& body) {
+    int answer[2];
+    if (::pipe(answer) != 0) return fmt::format("no pipe: {}", std::strerror(errno));
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        ::alarm(120);  // a hang fails the test instead of stopping it
+        const std::string cannot = prepare();
+        if (cannot.empty()) {
+            const int before = failed_checks();
+            // Caught here: left to the test framework, it would go on to run the other
+            // tests in this process too.
+            try {
+                body();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "exception: " << e.what();
+            } catch (...) {
+                ADD_FAILURE() << "an exception";
+            }
+            std::fflush(nullptr);
+            const char verdict = failed_checks() == before ? 'y' : 'n';
+            [[maybe_unused]] auto written = ::write(answer[1], &verdict, 1);
+        } else {
+            [[maybe_unused]] auto written = ::write(answer[1], cannot.data(), cannot.size());
+        }
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        said.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(answer[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (said == "y" || said == "n") {
+        EXPECT_EQ(said, "y") << "the case failed in its own process (see above)";
+        return std::nullopt;
+    }
+    if (!said.empty()) return said;
+    ADD_FAILURE() << "the case's process ended early, status " << status;
+    return std::nullopt;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// Where a case runs.
+enum class Setting {
+    plain,
+    // The settings folder is a small file system, full by the time of the save.
+    full_disk,
+    // As an ordinary user, to whom file modes apply.
+    ordinary_user,
+    // With 64 MiB of address space left.
+    little_memory,
+};
 
 struct FaultCase {
     const char* what;
@@ -88,7 +204,131 @@ struct FaultCase {
     std::optional<std::uint32_t> save_error;  // none: the save succeeds
     // Checks both folders after the save.
     std::function<void(const fs::path& home, const fs::path& elsewhere)> check;
+    Setting setting = Setting::plain;
 };
+
+const SettingsMap& chosen_settings() {
+    static const SettingsMap chosen = [] {
+        SettingsMap map;
+        map.insert("size", OptionValue::number(60));
+        return map;
+    }();
+    return chosen;
+}
+
+// Loads, saves and checks one case whose folders are ready.
+void run_case(const FaultCase& c, const fs::path& place, std::vector<std::string>& not_run) {
+    const fs::path home = place / "horavelle";
+    const fs::path elsewhere = place / "elsewhere";
+    const RegistryKey root = RegistryKey::current_user(home);
+
+    horavelle_test::LogCapture capture;
+    SettingsMap loaded = load_face_settings("Pellax", table, root);
+    EXPECT_EQ(loaded.number("size"), c.size_loaded);
+    const auto logged = capture.messages();
+    if (c.load_warning == nullptr) {
+        EXPECT_TRUE(logged.empty()) << logged.front().message;
+    } else {
+        EXPECT_FALSE(logged.empty());
+        if (!logged.empty()) {
+            EXPECT_EQ(logged.front().level, horavelle_platform::log::Level::Warn);
+            EXPECT_NE(logged.front().message.find(c.load_warning), std::string::npos) << logged.front().message;
+        }
+    }
+
+    std::function<void()> undo = [] {};
+    if (c.unwritable != nullptr) {
+        auto made = make_unwritable(place / c.unwritable);
+        if (!made) {
+            not_run.push_back(fmt::format("{} ({})", c.what, made.error()));
+            return;
+        }
+        undo = *made;
+    }
+    if (c.setting == Setting::full_disk) fill_disk(home);
+    auto saved = save_face_settings("Pellax", table, chosen_settings(), root);
+    undo();
+    if (c.save_error) {
+        EXPECT_FALSE(saved);
+        if (!saved) {
+            // Without root, file modes rather than a read-only mount stop the save.
+            const std::uint32_t expected =
+                c.unwritable != nullptr && ::geteuid() != 0 ? std::uint32_t{ERROR_ACCESS_DENIED} : *c.save_error;
+            EXPECT_EQ(saved.error().code, expected) << saved.error().message();
+            // The error names the settings file the user knows, never a temporary.
+            EXPECT_NE(saved.error().message().find((home / "Pellax.reg").string()), std::string::npos)
+                << saved.error().message();
+            EXPECT_EQ(saved.error().message().find(".tmp"), std::string::npos) << saved.error().message();
+        }
+    } else {
+        EXPECT_TRUE(saved) << saved.error().message();
+        EXPECT_EQ(load_face_settings("Pellax", table, root).number("size"), 60);
+    }
+    c.check(home, elsewhere);
+}
+
+// Runs one case in the setting it asks for; gives why it cannot be run there.
+std::optional<std::string> run_case_in_setting(const FaultCase& c, const fs::path& place,
+                                               std::vector<std::string>& not_run) {
+    const fs::path home = place / "horavelle";
+    const fs::path elsewhere = place / "elsewhere";
+    auto arrange = [&] { c.arrange(home, elsewhere); };
+    switch (c.setting) {
+        case Setting::plain:
+            arrange();
+            run_case(c, place, not_run);
+            return std::nullopt;
+        case Setting::full_disk: {
+            if (::geteuid() != 0) return "mounting a small file system takes root";
+            auto made = make_small_disk(home);
+            if (!made) return made.error();
+            arrange();
+            run_case(c, place, not_run);
+            (*made)();
+            return std::nullopt;
+        }
+        case Setting::ordinary_user: {
+            arrange();
+            // File modes bind everyone but root: root runs the case as the user nobody.
+            if (::geteuid() != 0) {
+                run_case(c, place, not_run);
+                return std::nullopt;
+            }
+            constexpr uid_t nobody = 65534;
+            fs::permissions(place.parent_path(), fs::perms::others_exec, fs::perm_options::add);
+            for (const auto& entry : fs::recursive_directory_iterator(place)) {
+                ::lchown(entry.path().c_str(), nobody, nobody);
+            }
+            ::lchown(place.c_str(), nobody, nobody);
+            return in_child(
+                [] {
+                    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+                        return fmt::format("cannot become the user nobody: {}", std::strerror(errno));
+                    }
+                    return std::string();
+                },
+                [&] { run_case(c, place, not_run); });
+        }
+        case Setting::little_memory:
+            if (sanitized) return "a sanitizer reserves more address space than any limit leaves";
+            arrange();
+            return in_child(
+                [] {
+                    // What the process takes now, and 64 MiB more.
+                    std::ifstream statm("/proc/self/statm");
+                    std::size_t pages = 0;
+                    if (!(statm >> pages)) return std::string("no /proc/self/statm");
+                    const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+                    const rlimit address_space{limit, limit};
+                    if (::setrlimit(RLIMIT_AS, &address_space) != 0) {
+                        return fmt::format("cannot limit the address space: {}", std::strerror(errno));
+                    }
+                    return std::string();
+                },
+                [&] { run_case(c, place, not_run); });
+    }
+    return std::nullopt;
+}
 
 TEST(SettingsStoreFaults, EveryFaultCostsOnlyWhatItTouches) {
     char pattern[] = "/tmp/horavelle-faults-XXXXXX";
@@ -102,7 +342,21 @@ TEST(SettingsStoreFaults, EveryFaultCostsOnlyWhatItTouches) {
 
     const std::string good = std::string(head) + "\"size\"=dword:0000004b\n\"unrelated\"=\"kept\"\n";
     const std::string garbage = "not a settings file\n";
+    const std::string with_bad_line =
+        std::string(head) + "\"size\"=dword:0000004b\n\"seconds\"=dword:zz\n\"unrelated\"=\"kept\"\n";
+    const std::string stray_backslash =
+        std::string(head) + "\"blob\"=hex:01,02\\\n\"size\"=dword:0000004b\n\"unrelated\"=\"kept\"\n";
+    // The most a settings file may hold, but for a few bytes.
+    std::string near_limit = std::string(head) + "\"unrelated\"=\"";
+    near_limit += std::string((4 << 20) - 8 - near_limit.size() - 2, 'a') + "\"\n";
+    std::string blank_lines = std::string(head) + "\"size\"=dword:0000004b\n";
+    blank_lines.resize(4 << 20, '\n');
+    std::string bad_lines = std::string(head) + "\"size\"=dword:0000004b\n";
+    while (bad_lines.size() < (4 << 20)) bad_lines += "x\n";
     const pid_t ended = ended_process();
+    auto holds_unrelated = [](const fs::path& home) {
+        EXPECT_NE(read_text(home / "Pellax.reg").find("\"unrelated\"=\"kept\""), std::string::npos);
+    };
 
     const FaultCase cases[] = {
         {"a FIFO in the settings file's place",
@@ -158,17 +412,92 @@ TEST(SettingsStoreFaults, EveryFaultCostsOnlyWhatItTouches) {
              EXPECT_EQ(entries(home), (std::vector<std::string>{"Loop.reg", "Pellax.reg"}));
          }},
         {"a bad line among good ones",
-         [&](const fs::path& home, const fs::path&) {
-             write_text(home / "Pellax.reg", std::string(head) + "\"size\"=dword:0000004b\n\"seconds\"=dword:zz\n"
-                                                                "\"unrelated\"=\"kept\"\n");
-         },
+         [&](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", with_bad_line); },
          75, "line 5 skipped: bad dword 'zz'", nullptr, std::nullopt,
          [&](const fs::path& home, const fs::path&) {
-             EXPECT_EQ(read_text(home / "Pellax.reg.bad"), std::string(head) + "\"size\"=dword:0000004b\n"
-                                                                               "\"seconds\"=dword:zz\n"
-                                                                               "\"unrelated\"=\"kept\"\n");
-             EXPECT_NE(read_text(home / "Pellax.reg").find("\"unrelated\"=\"kept\""), std::string::npos);
+             EXPECT_EQ(read_text(home / "Pellax.reg.bad"), with_bad_line);
+             holds_unrelated(home);
          }},
+        {"a bad line, and a disk that is full at the save",
+         [&](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", with_bad_line); },
+         75, "line 5 skipped", nullptr, ERROR_DISK_FULL,
+         [&](const fs::path& home, const fs::path&) {
+             EXPECT_EQ(read_text(home / "Pellax.reg"), with_bad_line);
+             EXPECT_FALSE(fs::exists(home / "Pellax.reg.bad"));
+             // Once there is room, the values that could be read carry over.
+             fs::remove(home / "filler");
+             auto saved = save_face_settings("Pellax", table, chosen_settings(), RegistryKey::current_user(home));
+             EXPECT_TRUE(saved) << saved.error().message();
+             EXPECT_EQ(read_text(home / "Pellax.reg.bad"), with_bad_line);
+             holds_unrelated(home);
+         },
+         Setting::full_disk},
+        {"a read-only file with a bad line",
+         [&](const fs::path& home, const fs::path&) {
+             write_text(home / "Pellax.reg", with_bad_line);
+             fs::permissions(home / "Pellax.reg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         75, "line 5 skipped", nullptr, ERROR_ACCESS_DENIED,
+         [&](const fs::path& home, const fs::path&) {
+             EXPECT_EQ(read_text(home / "Pellax.reg"), with_bad_line);
+             EXPECT_EQ(fs::status(home / "Pellax.reg").permissions(),
+                       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg"}));
+         },
+         Setting::ordinary_user},
+        {"a stray backslash after a hex list",
+         [&](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", stray_backslash); },
+         75, "line 4 skipped", nullptr, std::nullopt,
+         [&](const fs::path& home, const fs::path&) {
+             EXPECT_EQ(read_text(home / "Pellax.reg.bad"), stray_backslash);
+             holds_unrelated(home);
+         }},
+        {"a comment that ends in a backslash",
+         [&](const fs::path& home, const fs::path&) {
+             write_text(home / "Pellax.reg", std::string(head) + "; was \"x\"=hex:01,\\\n\"size\"=dword:00000050\n"
+                                                                "\"unrelated\"=\"kept\"\n");
+         },
+         80, nullptr, nullptr, std::nullopt,
+         [&](const fs::path& home, const fs::path&) {
+             EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg"}));
+             holds_unrelated(home);
+         }},
+        {"a file in UTF-16LE with a byte-order mark, as regedit writes it",
+         [&](const fs::path& home, const fs::path&) {
+             write_text(home / "Pellax.reg",
+                        in_utf16le(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                                   u"[HKEY_CURRENT_USER\\Software\\Horavelle\\Pellax]\r\n"
+                                   u"\"size\"=dword:0000004b\r\n\"unrelated\"=\"caf\u00e9\"\r\n"));
+         },
+         75, nullptr, nullptr, std::nullopt,
+         [&](const fs::path& home, const fs::path&) {
+             EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg"}));
+             // Written back as the store writes every file.
+             EXPECT_EQ(read_text(home / "Pellax.reg"),
+                       std::string(head) + "\"size\"=dword:0000003c\n\"unrelated\"=\"caf\xC3\xA9\"\n");
+         }},
+        {"a save that would make the file larger than a settings file may be",
+         [&](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", near_limit); },
+         std::nullopt, nullptr, nullptr, ERROR_FILE_TOO_LARGE,
+         [&](const fs::path& home, const fs::path&) {
+             // Compared without printing 4 MiB when they differ.
+             EXPECT_TRUE(read_text(home / "Pellax.reg") == near_limit) << "the settings file changed";
+             EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg"}));
+         }},
+        {"4 MiB of blank lines, read with little memory",
+         [&](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", blank_lines); },
+         75, nullptr, nullptr, std::nullopt,
+         [&](const fs::path& home, const fs::path&) {
+             EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg"}));
+         },
+         Setting::little_memory},
+        {"4 MiB of bad lines, read with little memory",
+         [&](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", bad_lines); },
+         75, "line 5 skipped: expected a value name", nullptr, std::nullopt,
+         [&](const fs::path& home, const fs::path&) {
+             EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg", "Pellax.reg.bad"}));
+         },
+         Setting::little_memory},
         {"two unreadable files in turn",
          [&](const fs::path& home, const fs::path&) {
              write_text(home / "Pellax.reg", "first " + garbage);
@@ -199,65 +528,95 @@ TEST(SettingsStoreFaults, EveryFaultCostsOnlyWhatItTouches) {
          }},
     };
 
-    SettingsMap chosen;
-    chosen.insert("size", OptionValue::number(60));
     std::vector<std::string> not_run;
     int row = 0;
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path place = base / std::to_string(row++);
-        const fs::path home = place / "horavelle";
-        const fs::path elsewhere = place / "elsewhere";
-        fs::create_directories(home);
-        fs::create_directories(elsewhere);
-        c.arrange(home, elsewhere);
-        const RegistryKey root = RegistryKey::current_user(home);
-
-        horavelle_test::LogCapture capture;
-        SettingsMap loaded = load_face_settings("Pellax", table, root);
-        EXPECT_EQ(loaded.number("size"), c.size_loaded);
-        const auto logged = capture.messages();
-        if (c.load_warning == nullptr) {
-            EXPECT_TRUE(logged.empty()) << logged.front().message;
-        } else {
-            EXPECT_FALSE(logged.empty());
-            if (!logged.empty()) {
-                EXPECT_EQ(logged.front().level, horavelle_platform::log::Level::Warn);
-                EXPECT_NE(logged.front().message.find(c.load_warning), std::string::npos) << logged.front().message;
-            }
-        }
-
-        std::function<void()> undo = [] {};
-        if (c.unwritable != nullptr) {
-            auto made = make_unwritable(place / c.unwritable);
-            if (!made) {
-                not_run.push_back(fmt::format("{} ({})", c.what, made.error()));
-                continue;
-            }
-            undo = *made;
-        }
-        auto saved = save_face_settings("Pellax", table, chosen, root);
-        undo();
-        if (c.save_error) {
-            EXPECT_FALSE(saved);
-            if (!saved) {
-                // Without root, file modes rather than a read-only mount stop the save.
-                const std::uint32_t expected =
-                    c.unwritable != nullptr && ::geteuid() != 0 ? std::uint32_t{ERROR_ACCESS_DENIED} : *c.save_error;
-                EXPECT_EQ(saved.error().code, expected) << saved.error().message();
-                // The error names the settings file the user knows, never a temporary.
-                EXPECT_NE(saved.error().message().find((home / "Pellax.reg").string()), std::string::npos)
-                    << saved.error().message();
-                EXPECT_EQ(saved.error().message().find(".tmp"), std::string::npos) << saved.error().message();
-            }
-        } else {
-            EXPECT_TRUE(saved) << saved.error().message();
-            EXPECT_EQ(load_face_settings("Pellax", table, root).number("size"), 60);
-        }
-        c.check(home, elsewhere);
+        fs::create_directories(place / "horavelle");
+        fs::create_directories(place / "elsewhere");
+        if (auto cannot = run_case_in_setting(c, place, not_run)) not_run.push_back(fmt::format("{} ({})", c.what, *cannot));
     }
     ::alarm(0);
-    if (!not_run.empty()) GTEST_SKIP() << "cannot make a folder unwritable here: " << fmt::format("{}", fmt::join(not_run, "; "));
+    if (!not_run.empty()) GTEST_SKIP() << "cases that cannot run here: " << fmt::format("{}", fmt::join(not_run, "; "));
+}
+
+// Two processes that save at once keep every value either of them writes, as separate
+// registry values would: an option that both write ends with one of their values, never
+// with the value that was there before, and an option only one writes keeps its value.
+TEST(SettingsStoreFaults, TwoProcessesSavingAtOnceLoseNothing) {
+    char pattern[] = "/tmp/horavelle-together-XXXXXX";
+    const fs::path home = ::mkdtemp(pattern);
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> cleanup(&home, [](const fs::path* p) {
+        std::error_code ignored;
+        fs::remove_all(*p, ignored);
+    });
+    ::alarm(120);  // a save that never ends fails the test instead of hanging it
+
+    // Options both processes write, then options each writes alone.
+    constexpr int shared = 20, own = 20;
+    std::vector<std::string> names;
+    for (int i = 0; i < shared; ++i) names.push_back(fmt::format("shared{}", i));
+    for (int i = 0; i < own; ++i) names.push_back(fmt::format("first{}", i));
+    for (int i = 0; i < own; ++i) names.push_back(fmt::format("second{}", i));
+    auto spec = [](const std::string& name) { return OptionSpec{name, name, OptionValue::number(0), 0, 1000}; };
+    std::vector<OptionSpec> all, first, second;
+    for (int i = 0; i < shared + 2 * own; ++i) {
+        all.push_back(spec(names[i]));
+        if (i < shared + own) first.push_back(spec(names[i]));
+        if (i < shared || i >= shared + own) second.push_back(spec(names[i]));
+    }
+    auto everywhere = [](const std::vector<OptionSpec>& options, int value) {
+        SettingsMap map;
+        for (const OptionSpec& option : options) map.insert(option.key, OptionValue::number(value));
+        return map;
+    };
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(fmt::format("round {}", round));
+        ASSERT_TRUE(save_face_settings("Pellax", all, everywhere(all, 1), RegistryKey::current_user(home)));
+        // Both start when the pipe closes.
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::fflush(nullptr);
+        std::vector<pid_t> savers;
+        for (const auto* options : {&first, &second}) {
+            const int value = options == &first ? 300 : 400;
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::alarm(120);
+                ::close(start[1]);
+                char byte;
+                while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {
+                }
+                auto saved = save_face_settings("Pellax", *options, everywhere(*options, value),
+                                                RegistryKey::current_user(home));
+                if (!saved) std::fprintf(stderr, "%s\n", saved.error().message().c_str());
+                std::fflush(nullptr);
+                ::_exit(saved ? 0 : 1);
+            }
+            savers.push_back(child);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        for (pid_t saver : savers) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed, status " << status;
+        }
+
+        const SettingsMap stored = load_face_settings("Pellax", all, RegistryKey::current_user(home));
+        for (int i = 0; i < shared + 2 * own; ++i) {
+            const std::optional<std::int32_t> value = stored.number(names[i]);
+            if (i < shared) {
+                EXPECT_TRUE(value == 300 || value == 400) << names[i] << " is " << value.value_or(-1);
+            } else {
+                EXPECT_EQ(value, i < shared + own ? 300 : 400) << names[i];
+            }
+        }
+        EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg"}));
+    }
+    ::alarm(0);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // A per-user settings registry kept in files.
 //
 // Keys live under HKEY_CURRENT_USER\Software\Horavelle; that key is the folder
-// $XDG_CONFIG_HOME/horavelle (default ~/.config/horavelle). A key below it,
+// $XDG_CONFIG_HOME/horavelle (default ~/.config/horavelle, where ~ is $HOME or, when
+// that is unset or relative, the account's home folder). A key below it,
 // such as Software\Horavelle\Pellax, is the file Pellax.reg there (deeper keys
 // are folders: Software\Horavelle\A\B is A/B.reg). Each file is in the text form
 // of registry export files ("Windows Registry Editor Version 5.00"), so every
@@ -10,7 +11,11 @@
 //
 // The calls keep the semantics of the registry calls they stand in for: values
 // have a type and raw bytes, failures are Windows error codes, a set or delete
-// is on disk when it returns (written to a temporary file, synced, renamed).
+// is on disk when it returns (written to a temporary file, synced, renamed), and
+// changes that processes make to one key at the same time all take effect: each holds
+// the key file's lock (the file's name with ".lock") from its read to its rename.
+// A file is read as UTF-8 (with or without a byte-order mark) or as UTF-16LE with a
+// byte-order mark, as regedit writes it; it is always written as UTF-8.
 // A settings file may be a symbolic link: it is read through, and a change replaces
 // the file the link leads to, in that file's folder, leaving the link in place.
 
@@ -40,6 +45,7 @@ enum : std::uint32_t {
     ERROR_DISK_FULL = 112,
     ERROR_INVALID_NAME = 123,
     ERROR_BAD_FILE_TYPE = 222,
+    ERROR_FILE_TOO_LARGE = 223,
     ERROR_MORE_DATA = 234,
     ERROR_IO_DEVICE = 1117,
     ERROR_BADDB = 1009,
@@ -111,8 +117,9 @@ public:
                                                     std::uint32_t access = 0) const;
     // RegCreateKeyExW: opens the key or creates it with every missing key on its path.
     // Gives the key and REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY. A key file that
-    // was not read whole is first moved aside (to .bad, .bad.1, ...), then the values
-    // that could be read are written to a new one, so a later change loses nothing.
+    // was not read whole is kept aside (as .bad, .bad.1, ...) and the values that could
+    // be read are written to a new one, so a later change loses nothing; the old file
+    // stays in place until the new one replaces it.
     std::expected<std::pair<RegistryKey, std::uint32_t>, OsError> create_subkey(std::string_view name,
                                                                               std::uint32_t options = 0,
                                                                               std::uint32_t access = 0) const;
@@ -136,6 +143,8 @@ public:
     void close() {}
     // The file that holds this key's values (empty for HKEY_CURRENT_USER and Software).
     const std::filesystem::path& file() const { return file_; }
+    // The folder that Software\Horavelle stands for.
+    const std::filesystem::path& folder() const { return folder_; }
 
 private:
     RegistryKey(std::filesystem::path folder, std::vector<std::string> path);
@@ -146,9 +155,13 @@ private:
     struct Contents;
     std::shared_ptr<Contents> contents_;
 
+    enum class Use { read, change };
     // Runs `use` on the file's contents, read again first if the file changed since;
-    // when `use` gives true it changed them and the file is written.
-    std::expected<void, OsError> with_contents(const std::function<std::expected<bool, OsError>(RegFile&)>& use) const;
+    // when `use` gives true it changed them and the file is written. A change holds the
+    // file's lock from the read to the write, so that changes of several processes or
+    // threads all take effect.
+    std::expected<void, OsError> with_contents(Use purpose,
+                                               const std::function<std::expected<bool, OsError>(RegFile&)>& use) const;
 };
 
 }  // namespace horavelle_platform::registry

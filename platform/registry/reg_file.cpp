@@ -160,6 +160,11 @@ bool RegFile::erase(std::string_view name) {
     return true;
 }
 
+void RegFile::reserve(std::size_t count) {
+    values.reserve(count);
+    index_.reserve(count);
+}
+
 void RegFile::skip(std::size_t line, std::string reason) {
     if (skipped.size() < kept_skipped_lines) skipped.push_back(SkippedLine{line, std::move(reason)});
     ++skipped_lines;
@@ -181,6 +186,19 @@ std::expected<RegFile, std::string> parse_reg_file(std::string_view text) {
         text.remove_prefix(3);
     }
     RegFile file;
+    // Room for every line that starts like a value, made at once rather than step by
+    // step; a line of anything else (blank, bad, a continuation) takes none, so memory
+    // follows the values a file may hold, not its number of lines.
+    std::size_t value_lines = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t first = text.find_first_not_of(" \t\r", start);
+        if (first == std::string_view::npos) break;
+        if (text[first] == '"' || text[first] == '@') ++value_lines;
+        std::size_t newline = text.find('\n', first);
+        if (newline == std::string_view::npos) break;
+        start = newline + 1;
+    }
+    file.reserve(value_lines);
     bool seen_header = false;
     // 0 before the key line, 1 inside the file's key, 2 inside a second key.
     int section = 0;

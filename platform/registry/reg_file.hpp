@@ -36,6 +36,8 @@ struct RegFile {
     const RegistryValue* find(std::string_view name) const;
     void set(std::string_view name, RegistryValue value);
     bool erase(std::string_view name);
+    // Makes room for `count` values at once rather than growing step by step.
+    void reserve(std::size_t count);
     void skip(std::size_t line, std::string reason);
     // Whether every line was read, so that writing the values back loses nothing.
     bool whole() const { return skipped_lines == 0; }

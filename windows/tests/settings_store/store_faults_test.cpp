@@ -310,8 +310,13 @@ std::optional<std::string> run_case_in_setting(const FaultCase& c, const fs::pat
                 [&] { run_case(c, place, not_run); });
         }
         case Setting::little_memory:
-            if (sanitized) return "a sanitizer reserves more address space than any limit leaves";
             arrange();
+            // A sanitizer reserves far more address space than any limit would leave: there
+            // the case runs without one, for what the sanitizer checks.
+            if (sanitized) {
+                run_case(c, place, not_run);
+                return std::nullopt;
+            }
             return in_child(
                 [] {
                     // What the process takes now, and 64 MiB more.

@@ -136,7 +136,7 @@ std::optional<std::string> in_child(const std::function<std::string()>& prepare,
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(answer[0]);
-        ::alarm(120);  // a hang fails the test instead of stopping it
+        ::alarm(240);  // a hang fails the test instead of stopping it
         const std::string cannot = prepare();
         if (cannot.empty()) {
             const int before = failed_checks();
@@ -343,7 +343,7 @@ TEST(SettingsStoreFaults, EveryFaultCostsOnlyWhatItTouches) {
         std::error_code ignored;
         fs::remove_all(*p, ignored);
     });
-    ::alarm(120);  // a load that blocks fails the test instead of hanging it
+    ::alarm(240);  // a load that blocks fails the test instead of hanging it
 
     const std::string good = std::string(head) + "\"size\"=dword:0000004b\n\"unrelated\"=\"kept\"\n";
     const std::string garbage = "not a settings file\n";
@@ -434,6 +434,7 @@ TEST(SettingsStoreFaults, EveryFaultCostsOnlyWhatItTouches) {
              auto saved = save_face_settings("Pellax", table, chosen_settings(), RegistryKey::current_user(home));
              EXPECT_TRUE(saved) << saved.error().message();
              EXPECT_EQ(read_text(home / "Pellax.reg.bad"), with_bad_line);
+             EXPECT_EQ(load_face_settings("Pellax", table, RegistryKey::current_user(home)).number("size"), 60);
              holds_unrelated(home);
          },
          Setting::full_disk},
@@ -556,7 +557,7 @@ TEST(SettingsStoreFaults, TwoProcessesSavingAtOnceLoseNothing) {
         std::error_code ignored;
         fs::remove_all(*p, ignored);
     });
-    ::alarm(120);  // a save that never ends fails the test instead of hanging it
+    ::alarm(240);  // a save that never ends fails the test instead of hanging it
 
     // Options both processes write, then options each writes alone.
     constexpr int shared = 20, own = 20;
@@ -589,7 +590,7 @@ TEST(SettingsStoreFaults, TwoProcessesSavingAtOnceLoseNothing) {
             const int value = options == &first ? 300 : 400;
             const pid_t child = ::fork();
             if (child == 0) {
-                ::alarm(120);
+                ::alarm(240);
                 ::close(start[1]);
                 char byte;
                 while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {

@@ -2,6 +2,8 @@
 
 #include "horavelle_core/metadata/formula.hpp"
 
+#include <algorithm>
+
 namespace horavelle_core::metadata::formula {
 
 std::vector<OptionVariable> option_variables(const settings::SettingsMap& options) {
@@ -28,6 +30,18 @@ std::vector<OptionVariable> option_variables(const settings::SettingsMap& option
         variables.push_back(OptionVariable{key, std::move(value)});
     }
     return variables;
+}
+
+OptionTable::OptionTable(const settings::SettingsMap& options)
+    : variables_(std::make_shared<const std::vector<OptionVariable>>(option_variables(options))) {}
+
+// The variables follow the settings map's key order (bytes compared as
+// unsigned), which is the order string_view compares in; a map has each key once.
+const expression::Value* OptionTable::find(std::string_view name) const {
+    const auto it = std::lower_bound(variables_->begin(), variables_->end(), name,
+                                     [](const OptionVariable& variable, std::string_view key) { return variable.name < key; });
+    if (it == variables_->end() || it->name != name) return nullptr;
+    return &it->value;
 }
 
 }  // namespace horavelle_core::metadata::formula

@@ -47,8 +47,7 @@ ValueExpression::ValueExpression(std::string text, std::shared_ptr<const Compile
 
 std::string ValueExpression::debug_string() const { return "ValueExpression(" + expression::quoted(text_) + ")"; }
 
-std::expected<ValueExpression, std::string> compile_formula(std::string_view text,
-                                                           const settings::SettingsMap& options) {
+std::expected<ValueExpression, std::string> compile_formula(std::string_view text, const OptionTable& options) {
     auto compiled = translate_formula(text, options);
     if (!compiled) return std::unexpected(fmt::format("formula '{}' does not parse: {}", text, compiled.error()));
     ValueExpression expression(std::string(text), std::shared_ptr<const CompiledFormula>(std::move(*compiled)));
@@ -56,6 +55,11 @@ std::expected<ValueExpression, std::string> compile_formula(std::string_view tex
     const auto trial = expression.evaluate(TimeOfDay{});
     if (!trial) return std::unexpected(fmt::format("formula '{}' fails: {}", text, trial.error()));
     return expression;
+}
+
+std::expected<ValueExpression, std::string> compile_formula(std::string_view text,
+                                                           const settings::SettingsMap& options) {
+    return compile_formula(text, OptionTable(options));
 }
 
 std::expected<FormulaValue, std::string> evaluate_formula(const ValueExpression& expression, const TimeOfDay& time) {

@@ -45,7 +45,7 @@ struct ClockSettings {
 };
 
 std::expected<ClockSettings, std::string> read_clock_settings(const xml::Node& clock,
-                                                              const settings::SettingsMap& options) {
+                                                              const formula::OptionTable& options) {
     const auto written = attribute_value(clock, "format");
     const std::string format = written ? std::string(*written) : std::string("24");
     auto compiled = compile_at_midnight(format, options);
@@ -65,7 +65,7 @@ std::expected<ClockSettings, std::string> read_clock_settings(const xml::Node& c
 
 // Appends the part's element (and rule), or gives the reason it is dropped.
 std::expected<void, std::string> read_part(const xml::Node& part, const ClockSettings& clock,
-                                           const settings::SettingsMap& options, FaceMetadata& out) {
+                                           const formula::OptionTable& options, FaceMetadata& out) {
     const PartKind* kind = nullptr;
     for (const PartKind& candidate : part_kinds) {
         if (part.local_name == candidate.name) kind = &candidate;
@@ -112,7 +112,7 @@ std::expected<void, std::string> read_part(const xml::Node& part, const ClockSet
 
 }  // namespace
 
-std::string twelve_hour_test(std::string_view format, bool format_gives_12, const settings::SettingsMap& options) {
+std::string twelve_hour_test(std::string_view format, bool format_gives_12, const formula::OptionTable& options) {
     std::string test = fmt::format("({}) == 12", format);
     const auto compiled = compile_at_midnight(test, options);
     if (compiled && compiled->second.as_boolean() == false && format_gives_12) {
@@ -121,7 +121,7 @@ std::string twelve_hour_test(std::string_view format, bool format_gives_12, cons
     return test;
 }
 
-void read_digital_clock(const xml::Document& document, xml::NodeId id, const settings::SettingsMap& options,
+void read_digital_clock(const xml::Document& document, xml::NodeId id, const formula::OptionTable& options,
                         FaceMetadata& out) {
     const xml::Node& clock = document.node(id);
     const auto settings = read_clock_settings(clock, options);

@@ -60,6 +60,8 @@ public:
     const bool* if_boolean() const { return std::get_if<3>(&data_); }
     const Tuple* if_tuple() const { return std::get_if<4>(&data_); }
     bool is_empty() const { return data_.index() == 5; }
+    // The text to change in place, when the value is a `String`.
+    std::string* if_string() { return std::get_if<0>(&data_); }
 
     // Equal only when of the same kind with the same content; a not-a-number
     // float is unequal to itself, tuples compare element by element.

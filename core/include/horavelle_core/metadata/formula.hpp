@@ -99,14 +99,15 @@ public:
 };
 
 // One compiled face formula: its text as written and the shared compiled form.
-// Copies share the compiled formula (thread-safe reference count).
+// Copies share the text and the compiled formula (thread-safe reference
+// counts), so the many elements that one formula may serve hold it once.
 class ValueExpression {
 public:
     // The empty formula "", which gives no value.
     ValueExpression();
     ValueExpression(std::string text, std::shared_ptr<const CompiledFormula> compiled);
 
-    const std::string& text() const { return text_; }
+    const std::string& text() const { return *text_; }
     const CompiledFormula& compiled() const { return *compiled_; }
 
     // Shorthands for compiled().evaluate() and compiled().uses().
@@ -119,10 +120,10 @@ public:
     std::string debug_string() const;
 
     // Compares the texts; formulas of one face share one set of option values.
-    friend bool operator==(const ValueExpression& a, const ValueExpression& b) { return a.text_ == b.text_; }
+    friend bool operator==(const ValueExpression& a, const ValueExpression& b) { return a.text() == b.text(); }
 
 private:
-    std::string text_;
+    std::shared_ptr<const std::string> text_;
     std::shared_ptr<const CompiledFormula> compiled_;
 };
 

@@ -152,7 +152,9 @@ TEST(MetadataDigitalClock, PartsDroppedAlone) {
 
 TEST(MetadataDigitalClock, RepeatedPartsEachGetTheFormulaOfTheirKindOrTheirOwnWarning) {
     std::string parts;
-    for (int i = 0; i < 3; ++i) parts += fmt::format("<hour1 id=\"h{0}\"/><ampm id=\"a{0}\"/><minute2 id=\"m{0}\"/>", i);
+    for (int i = 0; i < 3; ++i) {
+        parts += fmt::format("<hour1 id=\"h{0}\"/><ampm id=\"a{0}\"/><minute2 id=\"m{0}\"/>", i);
+    }
     settings::SettingsMap saved;
     saved.insert("format", settings::OptionValue::time_format(settings::HourFormat::Hours12));
     const auto metadata = clock("format=\"$format\"", parts, saved, "<option name=\"format\" value=\"24\"/>");

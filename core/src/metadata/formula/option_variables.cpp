@@ -3,6 +3,7 @@
 #include "horavelle_core/metadata/formula.hpp"
 
 #include <algorithm>
+#include <functional>
 
 namespace horavelle_core::metadata::formula {
 
@@ -38,8 +39,8 @@ OptionTable::OptionTable(const settings::SettingsMap& options)
 // The variables follow the settings map's key order (bytes compared as
 // unsigned), which is the order string_view compares in; a map has each key once.
 const expression::Value* OptionTable::find(std::string_view name) const {
-    const auto it = std::lower_bound(variables_->begin(), variables_->end(), name,
-                                     [](const OptionVariable& variable, std::string_view key) { return variable.name < key; });
+    const auto key_of = [](const OptionVariable& variable) -> std::string_view { return variable.name; };
+    const auto it = std::ranges::lower_bound(*variables_, name, std::less<>{}, key_of);
     if (it == variables_->end() || it->name != name) return nullptr;
     return &it->value;
 }

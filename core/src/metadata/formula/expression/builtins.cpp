@@ -184,10 +184,10 @@ Result<Value> contains_any_function(const Value& argument) {
         if (!is_plain_item(item)) return std::unexpected(not_a_plain_item(item));
     }
     if (values->size() * items->size() < set_lookup_from) {
-        return Value::boolean(std::any_of(items->begin(), items->end(), [&](const Value& item) { return holds(*values, item); }));
+        return Value::boolean(std::ranges::any_of(*items, [&](const Value& item) { return holds(*values, item); }));
     }
     const PlainValueSet set(*values);
-    return Value::boolean(std::any_of(items->begin(), items->end(), [&](const Value& item) { return set.contains(item); }));
+    return Value::boolean(std::ranges::any_of(*items, [&](const Value& item) { return set.contains(item); }));
 }
 
 Result<Value> str_from(const Value& argument) {

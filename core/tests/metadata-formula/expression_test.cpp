@@ -241,6 +241,45 @@ TEST(Expression, EvaluatesLikeTheLanguage) {
     }
 }
 
+TEST(Expression, ContainsAnyAnswersAlikeForShortAndLongTuples) {
+    // Equality as `==` has it: same kind and content, so 1 is not 1.0, -0.0 is
+    // 0.0, a not-a-number is nothing, and a tuple among the values is never
+    // looked into. Every item must be a plain value, even after one was found.
+    const struct {
+        const char* values;
+        const char* items;
+        const char* expected;
+    } cases[] = {
+        {"1, 2", "3, 2", "Boolean(true)"},
+        {"1, 2", "2.0, 3.0", "Boolean(false)"},
+        {"1.0, 2.5", "7, 1.0", "Boolean(true)"},
+        {"0.0, 5", "-0.0, 9", "Boolean(true)"},
+        {"0.0 / 0, 1", "0.0 / 0, 2", "Boolean(false)"},
+        {"\"a\", \"b\"", "\"B\", \"b\"", "Boolean(true)"},
+        {"\"a\", \"b\"", "\"A\", \"ab\"", "Boolean(false)"},
+        {"true, 1", "1 == 1.0, 2", "Boolean(false)"},
+        {"true, 1", "1 == 1, 2", "Boolean(true)"},
+        {"(1, 2), ()", "1, 2", "Boolean(false)"},
+        {"1, 2", "1, (1, 2)", "error: Expected one of [String, Int, Float, Boolean], but got Tuple([Int(1), Int(2)])."},
+        {"1, 2", "1, ()", "error: Expected one of [String, Int, Float, Boolean], but got Empty."},
+    };
+    // Values and items that change no answer, enough of them that a long
+    // tuple is searched the way long tuples are.
+    std::string more_values;
+    std::string more_items;
+    for (int i = 0; i < 300; ++i) {
+        more_values += "\"~value\", (), -12345, ";
+        more_items += ", \"~item\"";
+    }
+    for (const auto& c : cases) {
+        const std::string short_form = std::string("contains_any((") + c.values + "), (" + c.items + "))";
+        const std::string long_form =
+            std::string("contains_any((") + more_values + c.values + "), (" + c.items + more_items + "))";
+        EXPECT_EQ(run(short_form), c.expected) << short_form;
+        EXPECT_EQ(run(long_form), c.expected) << "long: " << short_form;
+    }
+}
+
 TEST(Expression, CaseChangeKeepsNulCharacters) {
     using namespace std::string_literals;
     EXPECT_EQ(run("str::to_uppercase(\"a\0b\")"s), "String(\"A\\u{0}B\")");

@@ -67,6 +67,10 @@ TEST(HostileFormula, LongFormulasAreFine) {
     const std::string text = "\"" + repeat("a", 1'000'000) + "\"";
     EXPECT_TRUE(ends_with(result_of(text), ", not a value"));
     EXPECT_EQ(result_of("len(" + text + ")"), "Number(1000000.0)");
+    // A long chain of joined texts, each join growing the text before it.
+    EXPECT_EQ(result_of("len(\"ab\"" + repeat(" + \"ab\"", 250'000) + ")"), "Number(500002.0)");
+    EXPECT_EQ(result_of("str::substring(\"ab\"" + repeat(" + \"cd\"", 100'000) + ", 199996) == \"cdcdcd\""),
+              "Boolean(true)");
 }
 
 TEST(HostileFormula, ExtremeNumbersGiveMessagesOrValues) {

@@ -150,6 +150,45 @@ TEST(MetadataDigitalClock, PartsDroppedAlone) {
     EXPECT_EQ(metadata.rules[0].fade, FadeDuration(300));
 }
 
+TEST(MetadataDigitalClock, RepeatedPartsEachGetTheFormulaOfTheirKindOrTheirOwnWarning) {
+    std::string parts;
+    for (int i = 0; i < 3; ++i) {
+        parts += fmt::format("<hour1 id=\"h{0}\"/><ampm id=\"a{0}\"/><minute2 id=\"m{0}\"/>", i);
+    }
+    settings::SettingsMap saved;
+    saved.insert("format", settings::OptionValue::time_format(settings::HourFormat::Hours12));
+    const auto metadata = clock("format=\"$format\"", parts, saved, "<option name=\"format\" value=\"24\"/>");
+    ASSERT_EQ(metadata.elements.size(), 9u);
+    EXPECT_EQ(digits_at(metadata, at(13, 5)), (std::vector<double>{0, 1, 5, 0, 1, 5, 0, 1, 5}));
+    EXPECT_EQ(digits_at(metadata, at(0, 30)), (std::vector<double>{1, 0, 0, 1, 0, 0, 1, 0, 0}));
+    ASSERT_EQ(metadata.rules.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(metadata.rules[i].ids, std::vector<std::string>{fmt::format("a{}", i)});
+        EXPECT_EQ(evaluate_formula(metadata.rules[i].value, at(13, 0)), FormulaValue::boolean(true));
+    }
+
+    // A comment in the format swallows the brackets that the hour formulas and
+    // the am/pm test put around it: every such part is dropped with its warning.
+    LogCapture capture;
+    const auto broken = clock("format=\"24 // 12\"", parts);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i) {
+        expected.push_back(fmt::format(
+            "<digital-clock><hour1 id=\"h{}\"> ignored: formula 'if((24 // 12) == 12, $hour12, $hour) / 10' does not "
+            "parse: Found an unmatched opening parenthesis '('.",
+            i));
+        expected.push_back(fmt::format(
+            "<digital-clock><ampm id=\"a{}\"> ignored: formula '(24 // 12) == 12' does not parse: Found an unmatched "
+            "opening parenthesis '('.",
+            i));
+    }
+    EXPECT_EQ(parser_warnings(capture), expected);
+    std::vector<std::string> ids;
+    for (const auto& element : broken.elements) ids.push_back(element.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"m0", "m1", "m2"}));
+    EXPECT_TRUE(broken.rules.empty());
+}
+
 TEST(MetadataDigitalClock, PartFades) {
     const auto metadata = clock("fade=\"300\"",
                                 "<second1 id=\"a\" glyphs=\"g\" at=\"m\" fade=\"0\"/>"

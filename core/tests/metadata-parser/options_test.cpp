@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "metadata/parser/options.hpp"
 #include "parse_support.hpp"
 
@@ -151,6 +153,45 @@ TEST(MetadataSavedSettings, LaterDeclarationWins) {
     // The first declaration is checked and warned about on its own.
     EXPECT_EQ(parser_warnings(capture),
               std::vector<std::string>{"Setting x = Number(7) ignored: the clock declares it as Boolean(true)"});
+}
+
+TEST(MetadataSavedSettings, EveryFormulaSeesTheFaceOptionsLongAfterTheParse) {
+    // Many options, a few of them replaced by saved settings, each read by formulas of every kind.
+    constexpr std::size_t count = 300;
+    std::string children;
+    for (std::size_t i = 0; i < count; ++i) children += fmt::format("<option name=\"o{}\" value=\"{}\"/>", i, i);
+    children += "<option name=\"color\" value=\"#000000\"/><option name=\"format\" value=\"24\"/>";
+    for (std::size_t i = 0; i < count; ++i) children += fmt::format("<text id=\"t\" value=\"$o{} + $hour\"/>", i);
+    children += "<fill id=\"f\" value=\"$color\"/><show id=\"s\" value=\"$o7 == 70 and $second % 2 == 0\"/>";
+    children += "<digital-clock format=\"$format\"><hour2 id=\"h\"/></digital-clock>";
+    settings::SettingsMap saved;
+    saved.insert("o7", OptionValue::number(70));
+    saved.insert("color", OptionValue::color({1, 2, 3}));
+    saved.insert("format", OptionValue::time_format(HourFormat::Hours12));
+
+    std::optional<parser::FaceMetadata> kept;
+    {
+        auto metadata = parse(face(children, "size=\"$o50\""), saved);
+        ASSERT_TRUE(metadata.has_value());
+        kept = std::move(*metadata);  // as the renderer keeps it, the parse long over
+    }
+    ASSERT_EQ(kept->elements.size(), count + 1);
+    ASSERT_EQ(kept->rules.size(), 2u);
+    // Evaluated as a frame or a restyle does, on another thread.
+    std::thread([&kept] {
+        const TimeOfDay later{13, 0, 4, 0};
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& text = std::get<parser::Text>(kept->elements[i].transform);
+            const double option = i == 7 ? 70 : static_cast<double>(i);
+            EXPECT_EQ(evaluate_formula(text.value_expr, later), FormulaValue::number(option + 13)) << i;
+        }
+        const auto& hour2 = std::get<parser::Sprite>(kept->elements[count].transform);
+        EXPECT_EQ(evaluate_formula(hour2.value_expr, later), FormulaValue::number(1));  // 13:00 in 12-hour form
+        EXPECT_EQ(evaluate_formula(kept->rules[0].value, later), FormulaValue::color({1, 2, 3}));
+        EXPECT_EQ(evaluate_formula(kept->rules[1].value, later), FormulaValue::boolean(true));
+        EXPECT_EQ(evaluate_formula(kept->rules[1].value, TimeOfDay{13, 0, 5, 0}), FormulaValue::boolean(false));
+        EXPECT_EQ(evaluate_formula(*kept->size, later), FormulaValue::number(50));
+    }).join();
 }
 
 TEST(MetadataBackground, DeclaredColourElseSavedColour) {

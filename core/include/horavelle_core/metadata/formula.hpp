@@ -69,6 +69,24 @@ struct OptionVariable {
 // "#rrggbb" string, TimeFormat -> 12 for Hours12 else 24, Number -> whole number.
 std::vector<OptionVariable> option_variables(const settings::SettingsMap& options);
 
+// The option variables of one face, made once when the face is read and shared
+// by all its formulas: a face may have many options and many formulas, and no
+// formula keeps a copy of its own. Copies share the one table, which never
+// changes once made.
+class OptionTable {
+public:
+    explicit OptionTable(const settings::SettingsMap& options);
+
+    // In the map's key order, one per key.
+    std::span<const OptionVariable> variables() const { return *variables_; }
+    // The value of the option whose key is `name`, or null; it lives as long
+    // as the table or any copy of it.
+    const expression::Value* find(std::string_view name) const;
+
+private:
+    std::shared_ptr<const std::vector<OptionVariable>> variables_;
+};
+
 // A compiled formula; immutable, may be evaluated from several threads at once.
 class CompiledFormula {
 public:
@@ -81,14 +99,15 @@ public:
 };
 
 // One compiled face formula: its text as written and the shared compiled form.
-// Copies share the compiled formula (thread-safe reference count).
+// Copies share the text and the compiled formula (thread-safe reference
+// counts), so the many elements that one formula may serve hold it once.
 class ValueExpression {
 public:
     // The empty formula "", which gives no value.
     ValueExpression();
     ValueExpression(std::string text, std::shared_ptr<const CompiledFormula> compiled);
 
-    const std::string& text() const { return text_; }
+    const std::string& text() const { return *text_; }
     const CompiledFormula& compiled() const { return *compiled_; }
 
     // Shorthands for compiled().evaluate() and compiled().uses().
@@ -101,10 +120,10 @@ public:
     std::string debug_string() const;
 
     // Compares the texts; formulas of one face share one set of option values.
-    friend bool operator==(const ValueExpression& a, const ValueExpression& b) { return a.text_ == b.text_; }
+    friend bool operator==(const ValueExpression& a, const ValueExpression& b) { return a.text() == b.text(); }
 
 private:
-    std::string text_;
+    std::shared_ptr<const std::string> text_;
     std::shared_ptr<const CompiledFormula> compiled_;
 };
 
@@ -114,12 +133,19 @@ private:
 std::string translate_formula_text(std::string_view text);
 
 // Translates and builds the formula with the options bound; the error is the
-// reason as a face text (see formula_error_text).
+// reason as a face text (see formula_error_text). The formula's option names
+// are looked up here, once.
+std::expected<std::unique_ptr<CompiledFormula>, std::string> translate_formula(std::string_view text,
+                                                                              const OptionTable& options);
+// The same with a table of its own, for a formula that is compiled alone.
 std::expected<std::unique_ptr<CompiledFormula>, std::string> translate_formula(std::string_view text,
                                                                               const settings::SettingsMap& options);
 
 // Translates, builds and tries the formula once at midnight. Errors:
-// "formula '{}' does not parse: {}" and "formula '{}' fails: {}".
+// "formula '{}' does not parse: {}" and "formula '{}' fails: {}". Every
+// formula of a face is compiled with the face's one table.
+std::expected<ValueExpression, std::string> compile_formula(std::string_view text, const OptionTable& options);
+// The same with a table of its own, for a formula that is compiled alone.
 std::expected<ValueExpression, std::string> compile_formula(std::string_view text,
                                                            const settings::SettingsMap& options);
 
@@ -137,9 +163,9 @@ std::string formula_error_text(const expression::Error& error);
 
 // A variable as formulas see it: "__hour", "__hour12", "__minute", "__second"
 // and "__millisecond" when a time is given (these win over options), else the
-// first option whose key is the name after "__"; none otherwise.
+// option whose key is the name after "__"; none otherwise.
 std::optional<expression::Value> formula_variable(std::string_view name, const std::optional<TimeOfDay>& time,
-                                                  std::span<const OptionVariable> options);
+                                                  const OptionTable& options);
 
 }  // namespace horavelle_core::metadata::formula
 

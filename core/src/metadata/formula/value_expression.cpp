@@ -24,6 +24,11 @@ const std::shared_ptr<const CompiledFormula>& empty_formula() {
     return formula;
 }
 
+const std::shared_ptr<const std::string>& empty_text() {
+    static const std::shared_ptr<const std::string> text = std::make_shared<const std::string>();
+    return text;
+}
+
 // Round to nearest like the hardware does, spelled out: values past the
 // largest float become an infinity of the same sign.
 float to_float(double value) {
@@ -40,15 +45,15 @@ float to_float(double value) {
 
 }  // namespace
 
-ValueExpression::ValueExpression() : compiled_(empty_formula()) {}
+ValueExpression::ValueExpression() : text_(empty_text()), compiled_(empty_formula()) {}
 
 ValueExpression::ValueExpression(std::string text, std::shared_ptr<const CompiledFormula> compiled)
-    : text_(std::move(text)), compiled_(compiled ? std::move(compiled) : empty_formula()) {}
+    : text_(std::make_shared<const std::string>(std::move(text))),
+      compiled_(compiled ? std::move(compiled) : empty_formula()) {}
 
-std::string ValueExpression::debug_string() const { return "ValueExpression(" + expression::quoted(text_) + ")"; }
+std::string ValueExpression::debug_string() const { return "ValueExpression(" + expression::quoted(*text_) + ")"; }
 
-std::expected<ValueExpression, std::string> compile_formula(std::string_view text,
-                                                           const settings::SettingsMap& options) {
+std::expected<ValueExpression, std::string> compile_formula(std::string_view text, const OptionTable& options) {
     auto compiled = translate_formula(text, options);
     if (!compiled) return std::unexpected(fmt::format("formula '{}' does not parse: {}", text, compiled.error()));
     ValueExpression expression(std::string(text), std::shared_ptr<const CompiledFormula>(std::move(*compiled)));
@@ -56,6 +61,11 @@ std::expected<ValueExpression, std::string> compile_formula(std::string_view tex
     const auto trial = expression.evaluate(TimeOfDay{});
     if (!trial) return std::unexpected(fmt::format("formula '{}' fails: {}", text, trial.error()));
     return expression;
+}
+
+std::expected<ValueExpression, std::string> compile_formula(std::string_view text,
+                                                           const settings::SettingsMap& options) {
+    return compile_formula(text, OptionTable(options));
 }
 
 std::expected<FormulaValue, std::string> evaluate_formula(const ValueExpression& expression, const TimeOfDay& time) {

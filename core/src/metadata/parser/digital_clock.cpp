@@ -45,7 +45,7 @@ struct ClockSettings {
 };
 
 std::expected<ClockSettings, std::string> read_clock_settings(const xml::Node& clock,
-                                                              const settings::SettingsMap& options) {
+                                                              const formula::OptionTable& options) {
     const auto written = attribute_value(clock, "format");
     const std::string format = written ? std::string(*written) : std::string("24");
     auto compiled = compile_at_midnight(format, options);
@@ -63,14 +63,52 @@ std::expected<ClockSettings, std::string> read_clock_settings(const xml::Node& c
     return out;
 }
 
-// Appends the part's element (and rule), or gives the reason it is dropped.
-std::expected<void, std::string> read_part(const xml::Node& part, const ClockSettings& clock,
-                                           const settings::SettingsMap& options, FaceMetadata& out) {
-    const PartKind* kind = nullptr;
-    for (const PartKind& candidate : part_kinds) {
-        if (part.local_name == candidate.name) kind = &candidate;
+using Compiled = std::expected<ValueExpression, std::string>;
+
+// The formulas of a digital clock's parts, each compiled when a part first
+// needs it and shared by all parts of its kind: the hour formulas hold the
+// clock's format, and a clock may have any number of parts.
+class PartFormulas {
+public:
+    PartFormulas(const ClockSettings& clock, const formula::OptionTable& options) : clock_(clock), options_(options) {}
+
+    const Compiled& of(std::size_t kind) {
+        if (!parts_[kind]) parts_[kind] = formula::compile_formula(text_of(part_kinds[kind]), options_);
+        return *parts_[kind];
     }
-    if (kind == nullptr) return std::unexpected(std::string("unknown part"));
+
+    const Compiled& twelve_hour_test() {
+        if (!is12_) is12_ = formula::compile_formula(clock_.is12, options_);
+        return *is12_;
+    }
+
+private:
+    std::string text_of(const PartKind& kind) const {
+        switch (kind.hour) {
+            case HourText::Tens:
+                return fmt::format("{} / 10", clock_.hour);
+            case HourText::Units:
+                return fmt::format("{} % 10", clock_.hour);
+            case HourText::None:
+                break;
+        }
+        return std::string(kind.formula);
+    }
+
+    const ClockSettings& clock_;
+    const formula::OptionTable& options_;
+    std::array<std::optional<Compiled>, part_kinds.size()> parts_;
+    std::optional<Compiled> is12_;
+};
+
+// Appends the part's element (and rule), or gives the reason it is dropped.
+std::expected<void, std::string> read_part(const xml::Node& part, const ClockSettings& clock, PartFormulas& formulas,
+                                           FaceMetadata& out) {
+    std::size_t kind = part_kinds.size();
+    for (std::size_t candidate = 0; candidate < part_kinds.size(); ++candidate) {
+        if (part.local_name == part_kinds[candidate].name) kind = candidate;
+    }
+    if (kind == part_kinds.size()) return std::unexpected(std::string("unknown part"));
 
     auto ids = parse_ids(part);
     if (!ids) return std::unexpected(ids.error());
@@ -80,39 +118,27 @@ std::expected<void, std::string> read_part(const xml::Node& part, const ClockSet
     if (!own_fade) return std::unexpected(own_fade.error());
     const std::optional<FadeDuration> fade = own_fade->has_value() ? *own_fade : clock.fade;
 
-    std::string text;
-    switch (kind->hour) {
-        case HourText::Tens:
-            text = fmt::format("{} / 10", clock.hour);
-            break;
-        case HourText::Units:
-            text = fmt::format("{} % 10", clock.hour);
-            break;
-        case HourText::None:
-            text = std::string(kind->formula);
-            break;
-    }
-    auto value = formula::compile_formula(text, options);
+    const Compiled& value = formulas.of(kind);
     if (!value) return std::unexpected(value.error());
 
     auto glyphs = make_glyph_placement(attribute_value(part, "glyphs"), attribute_value(part, "at"), fade);
     if (!glyphs) return std::unexpected(glyphs.error());
 
     std::optional<FaceRule> am_pm_rule;
-    if (kind->name == "ampm") {
-        auto shown = formula::compile_formula(clock.is12, options);
+    if (part_kinds[kind].name == "ampm") {
+        const Compiled& shown = formulas.twelve_hour_test();
         if (!shown) return std::unexpected(shown.error());
-        am_pm_rule = FaceRule{*ids, std::move(*shown), fade, Show{}};
+        am_pm_rule = FaceRule{*ids, *shown, fade, Show{}};
     }
 
-    out.elements.push_back(ClockElement{ids->front(), Sprite{std::move(*value), std::move(*glyphs)}});
+    out.elements.push_back(ClockElement{ids->front(), Sprite{*value, std::move(*glyphs)}});
     if (am_pm_rule) out.rules.push_back(std::move(*am_pm_rule));
     return {};
 }
 
 }  // namespace
 
-std::string twelve_hour_test(std::string_view format, bool format_gives_12, const settings::SettingsMap& options) {
+std::string twelve_hour_test(std::string_view format, bool format_gives_12, const formula::OptionTable& options) {
     std::string test = fmt::format("({}) == 12", format);
     const auto compiled = compile_at_midnight(test, options);
     if (compiled && compiled->second.as_boolean() == false && format_gives_12) {
@@ -121,7 +147,7 @@ std::string twelve_hour_test(std::string_view format, bool format_gives_12, cons
     return test;
 }
 
-void read_digital_clock(const xml::Document& document, xml::NodeId id, const settings::SettingsMap& options,
+void read_digital_clock(const xml::Document& document, xml::NodeId id, const formula::OptionTable& options,
                         FaceMetadata& out) {
     const xml::Node& clock = document.node(id);
     const auto settings = read_clock_settings(clock, options);
@@ -130,10 +156,11 @@ void read_digital_clock(const xml::Document& document, xml::NodeId id, const set
             logger.warn("<{}{}> ignored: {}", clock_tag, id_part(clock), settings.error());
         return;
     }
+    PartFormulas formulas(*settings, options);
     for (const xml::NodeId child : clock.children) {
         const xml::Node& part = document.node(child);
         if (!part.is_element()) continue;
-        const auto read = read_part(part, *settings, options, out);
+        const auto read = read_part(part, *settings, formulas, out);
         if (!read && logger.enabled(horavelle_platform::log::Level::Warn))
             logger.warn("<{}><{}{}> ignored: {}", clock_tag, part.local_name, id_part(part), read.error());
     }

@@ -19,19 +19,20 @@ std::expected<FaceMetadata, std::string> parse_metadata(std::string_view svg, co
     const auto document = parse_metadata_document(svg);
     if (!document) return std::unexpected(document.error());
 
-    // The options map exists only while the face is read: every formula binds
-    // its values when it is compiled.
+    // The options map exists only while the face is read. Its values become
+    // one table of variables that every formula of the face holds a share of.
     const settings::SettingsMap options = detail::build_options_map(*document, saved);
+    const formula::OptionTable variables(options);
 
     FaceMetadata metadata;
     // A face that does not declare its background colour takes the saved one.
     metadata.background = options.color(background_key);
     if (!metadata.background) metadata.background = saved.color(background_key);
 
-    metadata.size = detail::read_size(*document, options);
+    metadata.size = detail::read_size(*document, variables);
 
     for (const xml::NodeId child : clock_element_children(*document)) {
-        detail::read_clock_child(*document, child, options, metadata);
+        detail::read_clock_child(*document, child, variables, metadata);
     }
 
     if (needs_markers(metadata.elements)) {

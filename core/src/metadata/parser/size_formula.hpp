@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "horavelle_core/metadata/formula.hpp"
-#include "horavelle_core/settings.hpp"
 #include "horavelle_platform/xml.hpp"
 
 namespace horavelle_core::metadata::parser::detail {
@@ -12,6 +11,6 @@ namespace horavelle_core::metadata::parser::detail {
 // The compiled `size` of the first block, or nothing (logged when the
 // attribute is there but cannot be used).
 std::optional<formula::ValueExpression> read_size(const horavelle_platform::xml::Document& document,
-                                                  const settings::SettingsMap& options);
+                                                  const formula::OptionTable& options);
 
 }  // namespace horavelle_core::metadata::parser::detail

@@ -11,6 +11,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -59,6 +60,8 @@ public:
     const bool* if_boolean() const { return std::get_if<3>(&data_); }
     const Tuple* if_tuple() const { return std::get_if<4>(&data_); }
     bool is_empty() const { return data_.index() == 5; }
+    // The text to change in place, when the value is a `String`.
+    std::string* if_string() { return std::get_if<0>(&data_); }
 
     // Equal only when of the same kind with the same content; a not-a-number
     // float is unequal to itself, tuples compare element by element.
@@ -114,6 +117,10 @@ public:
     virtual ~Context() = default;
     // The variable's value, or none when the context does not know it.
     virtual std::optional<Value> variable(std::string_view name) const = 0;
+    // The same for the variable that a tree reads under names()[slot] (see
+    // Tree::names), for a context that looked the tree's names up beforehand.
+    // By default the name is looked up.
+    virtual std::optional<Value> variable_at(std::size_t slot, std::string_view name) const;
     // The result of the context's own function of that name, or none when it
     // has no such function (the built-in functions are tried next).
     virtual std::optional<Result<Value>> call_function(std::string_view name, const Value& argument) const;
@@ -138,6 +145,11 @@ public:
 
     // Whether a variable read or an assignment target names exactly `identifier`.
     bool reads_or_assigns(std::string_view identifier) const;
+
+    // The names of the tree's variable reads, assignment targets and function
+    // calls, one per node, so repeats included. Evaluation asks the context for
+    // a variable with its slot in this list (Context::variable_at).
+    std::span<const std::string> names() const;
 
 private:
     struct Program;

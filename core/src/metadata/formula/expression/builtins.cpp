@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 #include "metadata/formula/expression/messages.hpp"
 #include "metadata/formula/expression/utf8.hpp"
@@ -116,6 +118,52 @@ bool holds(const Value::Tuple& values, const Value& item) {
     return std::find(values.begin(), values.end(), item) != values.end();
 }
 
+// The plain values of a tuple, for looking many items up among many values in
+// time linear in both. Equality stays that of `==`: the same kind and the same
+// content, so 1 and 1.0 differ, 0.0 and -0.0 are equal and a not-a-number
+// equals nothing. Tuples and empty values in it never equal a plain item.
+class PlainValueSet {
+public:
+    explicit PlainValueSet(const Value::Tuple& values) {
+        members_.reserve(values.size());
+        for (const Value& value : values) {
+            if (is_plain_item(value) && !is_not_a_number(value)) members_.insert(&value);
+        }
+    }
+
+    bool contains(const Value& item) const { return !is_not_a_number(item) && members_.contains(&item); }
+
+private:
+    static bool is_not_a_number(const Value& value) {
+        const double* f = value.if_float();
+        return f != nullptr && std::isnan(*f);
+    }
+
+    struct Hash {
+        std::size_t operator()(const Value* value) const {
+            std::size_t content = 0;
+            if (const std::string* s = value->if_string()) {
+                content = std::hash<std::string_view>{}(*s);
+            } else if (const double* f = value->if_float()) {
+                content = std::hash<double>{}(*f == 0.0 ? 0.0 : *f);  // -0.0 equals 0.0
+            } else if (const std::int64_t* i = value->if_int()) {
+                content = std::hash<std::int64_t>{}(*i);
+            } else if (const bool* b = value->if_boolean()) {
+                content = *b ? 1 : 0;
+            }
+            return content * 31 + static_cast<std::size_t>(value->type());
+        }
+    };
+    struct Equal {
+        bool operator()(const Value* a, const Value* b) const { return *a == *b; }
+    };
+
+    std::unordered_set<const Value*, Hash, Equal> members_;
+};
+
+// Below this many comparisons a plain search is quicker than building a set.
+constexpr std::size_t set_lookup_from = 256;
+
 Result<Value> contains_function(const Value& argument) {
     HORAVELLE_TRY(pair, as_tuple_of_length(argument, 2));
     const Value::Tuple* values = (*pair)[0].if_tuple();
@@ -131,12 +179,15 @@ Result<Value> contains_any_function(const Value& argument) {
     if (!values) return std::unexpected(detail::expected_tuple((*pair)[0]));
     const Value::Tuple* items = (*pair)[1].if_tuple();
     if (!items) return std::unexpected(detail::expected_tuple((*pair)[1]));
-    bool found = false;
+    // Every item must be plain, even after one was found.
     for (const Value& item : *items) {
         if (!is_plain_item(item)) return std::unexpected(not_a_plain_item(item));
-        found = found || holds(*values, item);
     }
-    return Value::boolean(found);
+    if (values->size() * items->size() < set_lookup_from) {
+        return Value::boolean(std::ranges::any_of(*items, [&](const Value& item) { return holds(*values, item); }));
+    }
+    const PlainValueSet set(*values);
+    return Value::boolean(std::ranges::any_of(*items, [&](const Value& item) { return set.contains(item); }));
 }
 
 Result<Value> str_from(const Value& argument) {

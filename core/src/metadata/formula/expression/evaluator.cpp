@@ -17,7 +17,7 @@ Result<Value> evaluate_program(const ProgramData& program, const Context& contex
                 break;
             case Operator::Read: {
                 const std::string& name = program.names[node.index];
-                auto value = context.variable(name);
+                auto value = context.variable_at(node.index, name);
                 if (!value) return std::unexpected(Error::missing_variable(name));
                 stack.push_back(std::move(*value));
                 break;

@@ -16,12 +16,17 @@ bool is_number_or_string(const Value& v) {
     return v.type() == ValueType::Float || v.type() == ValueType::Int || v.type() == ValueType::String;
 }
 
-Result<Value> add(const Value& a, const Value& b) {
+// Takes `a` over: a text joined to it grows it in place, so that a long chain
+// of joined texts costs its length once, not once per join.
+Result<Value> add(Value& a, const Value& b) {
     if (!is_number_or_string(a)) return std::unexpected(expected_number_or_string(a));
     if (!is_number_or_string(b)) return std::unexpected(expected_number_or_string(b));
-    const std::string* sa = a.if_string();
+    std::string* sa = a.if_string();
     const std::string* sb = b.if_string();
-    if (sa && sb) return Value::string(*sa + *sb);
+    if (sa && sb) {
+        sa->append(*sb);
+        return std::move(a);
+    }
     if (sa || sb) return std::unexpected(wrong_type_combination("Add", {a.type(), b.type()}));
     const std::int64_t* ia = a.if_int();
     const std::int64_t* ib = b.if_int();

@@ -33,4 +33,6 @@ bool Tree::reads_or_assigns(std::string_view identifier) const {
     });
 }
 
+std::span<const std::string> Tree::names() const { return program_->names; }
+
 }  // namespace horavelle_core::metadata::formula::expression

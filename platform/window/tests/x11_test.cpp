@@ -3,6 +3,7 @@
 #include "horavelle_platform/window.hpp"
 #include "horavelle_platform/window_x11.hpp"
 
+#include "support/free_display.hpp"
 #include "support/log_capture.hpp"
 #include "window_test_support.hpp"
 #include "x11_window_manager.hpp"
@@ -511,11 +512,13 @@ TEST_F(X11Test, WindowSizeQueryAnswersForRealWindowsOnly) {
     }
 
     const std::string display = getenv("DISPLAY");
-    setenv("DISPLAY", ":9999", 1);
+    const std::string unused = horavelle_test::unused_x_display();
+    ASSERT_FALSE(unused.empty());
+    setenv("DISPLAY", unused.c_str(), 1);
     const auto no_display = hw::x11_window_size(live);
     setenv("DISPLAY", display.c_str(), 1);
     ASSERT_FALSE(no_display.has_value());
-    EXPECT_NE(no_display.error().find(":9999"), std::string::npos) << no_display.error();
+    EXPECT_NE(no_display.error().find(unused), std::string::npos) << no_display.error();
 }
 
 }  // namespace

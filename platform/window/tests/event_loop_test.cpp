@@ -87,7 +87,8 @@ TEST_F(EventLoopTest, WaitUntilIsKeptBetweenIterations) {
     handler.on_about_to_wait = [&](hw::ActiveEventLoop& active) {
         wakes.push_back(Clock::now());
         if (wakes.size() == 1) {
-            target = wakes.front() + 60ms;
+            // Far enough ahead that the iteration of the redraw comes before it, however busy the machine.
+            target = wakes.front() + 500ms;
             active.set_control_flow(hw::ControlFlow::wait_until(target));
             window->request_redraw();  // one more iteration before the instant
         } else if (wakes.size() == 3) {
@@ -115,11 +116,12 @@ TEST_F(EventLoopTest, RedrawRequestedFromAnotherThreadWakesAWaitingLoop) {
     };
     handler.on_event = [&](hw::ActiveEventLoop& active, hw::WindowId, const hw::WindowEvent& event) {
         if (std::holds_alternative<hw::RedrawRequested>(event)) {
-            EXPECT_LT(Clock::now() - asked, 500ms);
+            // A loop that the request did not wake would sleep on to the end of the run, a minute later.
+            EXPECT_LT(Clock::now() - asked, 10s);
             active.exit();
         }
     };
-    const bool ended = run_within(*loop, handler);
+    const bool ended = run_within(*loop, handler, 60s);
     requester.join();
     EXPECT_TRUE(ended);
 }

@@ -19,7 +19,7 @@
 // level, and a document nested deeper than max_element_depth is refused at
 // its first too-deep start tag. The text is read in pieces, so a document
 // refused part-way costs about what its text up to the refusal costs: no more
-// is read past it than came before it, plus 64 KiB.
+// is read past it than three times what came before it, plus 64 KiB.
 
 #include <cstddef>
 #include <cstdint>

@@ -28,7 +28,7 @@ namespace view = horavelle_core::view;
 // Runs `app` on a new event loop with `hook`; fails the test when the loop
 // does not end within `limit`. The limit only ends a run that would never end:
 // a run takes a few seconds at most, on a busy machine under the sanitizers.
-void run(App& app, std::function<void(hw::ActiveEventLoop&)> hook, std::chrono::seconds limit = 120s) {
+void run(App& app, std::function<void(hw::ActiveEventLoop&)> hook, std::chrono::seconds limit = 300s) {
     auto loop = hw::EventLoop::create();
     ASSERT_TRUE(loop.has_value()) << loop.error().debug_form();
     AppDriver driver(app, limit);

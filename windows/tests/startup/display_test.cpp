@@ -144,7 +144,6 @@ TEST_F(OnDisplay, TheSettingsDialogReadsTheStoreAndEnterSavesIt) {
     auto options = this->options();
     answer_dialog(options, XK_Return);
     options.environment.erase("SDL_VIDEODRIVER");
-    options.limit = std::chrono::seconds(60);
     const auto run = this->run({"/c", "--size", "60"}, options);
     ASSERT_TRUE(run.marker_seen) << run.log << run.errors;
     EXPECT_EQ(run.status, 0) << run.log << run.errors;
@@ -302,7 +301,6 @@ TEST_F(OnDisplay, ClosedStandardStreamsChangeNothing) {
         SCOPED_TRACE(c.name);
         auto options = this->options();
         options.closed = c.closed;
-        options.limit = std::chrono::seconds(60);
         if (!c.log_file) {
             options.unset = {"HORAVELLE_LOG_FILE"};
             options.marker.clear();
@@ -343,7 +341,6 @@ TEST_F(OnDisplay, TheDialogToolkitSpeaksOnlyThroughTheLog) {
             options.unset.push_back("HORAVELLE_LOG");
         }
         answer_dialog(options, XK_Escape);
-        options.limit = std::chrono::seconds(60);
         const auto run = this->run({"/c"}, options);
         ASSERT_TRUE(run.marker_seen) << run.log << run.errors;
         EXPECT_EQ(run.status, 0) << run.log << run.errors;

@@ -87,7 +87,8 @@ TEST_F(EventLoopTest, WaitUntilIsKeptBetweenIterations) {
     handler.on_about_to_wait = [&](hw::ActiveEventLoop& active) {
         wakes.push_back(Clock::now());
         if (wakes.size() == 1) {
-            // Far enough ahead that the iteration of the redraw comes before it, however busy the machine.
+            // Far enough ahead that the redraw's iteration comes first on a busy
+            // machine too, where a woken loop ran up to 17 ms late.
             target = wakes.front() + 500ms;
             active.set_control_flow(hw::ControlFlow::wait_until(target));
             window->request_redraw();  // one more iteration before the instant
@@ -116,12 +117,11 @@ TEST_F(EventLoopTest, RedrawRequestedFromAnotherThreadWakesAWaitingLoop) {
     };
     handler.on_event = [&](hw::ActiveEventLoop& active, hw::WindowId, const hw::WindowEvent& event) {
         if (std::holds_alternative<hw::RedrawRequested>(event)) {
-            // A loop that the request did not wake would sleep on to the end of the run, a minute later.
-            EXPECT_LT(Clock::now() - asked, 10s);
+            EXPECT_LT(Clock::now() - asked, 500ms);
             active.exit();
         }
     };
-    const bool ended = run_within(*loop, handler, 60s);
+    const bool ended = run_within(*loop, handler);
     requester.join();
     EXPECT_TRUE(ended);
 }

@@ -77,17 +77,28 @@ function(horavelle_tests name)
     endif()
     add_dependencies(horavelle-thread-tests test-${name})
   endif()
+  set(launcher "")
   if(HORAVELLE_SANITIZE MATCHES "thread")
     # ThreadSanitizer cannot see the locking inside Mesa's software rasteriser, which
     # is not built with it: its own drawing threads would be reported as racing with
     # ours. With no threads of its own it draws on the calling thread, and every
     # thread left is one of ours, still checked.
     list(PREPEND ARG_ENV LP_NUM_THREADS=0)
+    # GCC 12's ThreadSanitizer expects the program's memory where address-space
+    # randomisation with at most 28 random bits puts it; on a kernel set to more
+    # (vm.mmap_rnd_bits) it stops with "unexpected memory mapping". Its programs
+    # run with randomisation off, for the tests and for their discovery, so the
+    # setting cannot matter.
+    find_program(HORAVELLE_SETARCH setarch REQUIRED)
+    list(APPEND launcher "${HORAVELLE_SETARCH}" "${CMAKE_HOST_SYSTEM_PROCESSOR}" --addr-no-randomize)
   endif()
   if(ARG_ENV)
     # The variables are set by running the tests through env(1): a test property
     # would carry only the first of several variables through test discovery.
-    set_target_properties(test-${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${ARG_ENV}")
+    list(APPEND launcher /usr/bin/env ${ARG_ENV})
+  endif()
+  if(launcher)
+    set_target_properties(test-${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   endif()
   gtest_discover_tests(test-${name} DISCOVERY_TIMEOUT 60)
 endfunction()

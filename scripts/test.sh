@@ -24,7 +24,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
+# A test that runs longer than ten minutes has hung: it fails instead of holding up the run.
 case "$preset" in
-  tsan) ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" -L threads ;;
+  tsan) ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" --timeout 600 -L threads ;;
   *)    ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" --timeout 600 ;;
 esac

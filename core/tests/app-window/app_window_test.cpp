@@ -11,13 +11,13 @@
 #include <horavelle_platform/gpu.hpp>
 
 #include "app_window_support.hpp"
+#include "support/sdl_x11_sync.hpp"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
@@ -26,8 +26,9 @@ using namespace std::chrono_literals;
 namespace view = horavelle_core::view;
 
 // Runs `app` on a new event loop with `hook`; fails the test when the loop
-// does not end within `limit`.
-void run(App& app, std::function<void(hw::ActiveEventLoop&)> hook, std::chrono::seconds limit = 20s) {
+// does not end within `limit`. The limit only ends a run that would never end:
+// a run takes a few seconds at most, on a busy machine under the sanitizers.
+void run(App& app, std::function<void(hw::ActiveEventLoop&)> hook, std::chrono::seconds limit = 300s) {
     auto loop = hw::EventLoop::create();
     ASSERT_TRUE(loop.has_value()) << loop.error().debug_form();
     AppDriver driver(app, limit);
@@ -76,6 +77,13 @@ protected:
         XTestFakeMotionEvent(x_->display, 0, x, y, CurrentTime);
         XSync(x_->display, False);
     }
+    // The input made so far reaches the App's loop in its next iteration.
+    void settle(const App& app) {
+        XSync(x_->display, False);
+        ASSERT_NE(app.window(), nullptr);
+        std::string why;
+        ASSERT_TRUE(horavelle_test::sync_sdl_x11_connection(app.window()->sdl_window().value(), &why)) << why;
+    }
 
     std::unique_ptr<Xvfb> server_;
     std::unique_ptr<XConnection> x_;
@@ -98,8 +106,7 @@ TEST_F(AppOnX, APreviewEndsWhenItsParentIsDestroyed) {
         move_pointer(200, 200);
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_space), True, CurrentTime);
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_space), False, CurrentTime);
-        XSync(display, False);
-        std::this_thread::sleep_for(100ms);
+        settle(app);  // the input reaches the preview while it lives
         destroyed = true;
         XDestroyWindow(display, parent);
         XSync(display, False);
@@ -142,7 +149,7 @@ TEST_F(AppOnX, FullScreenEndsOnAMouseMoveOfMoreThanTenPixels) {
             move_pointer(506, 400);
             move_pointer(500, 408);
             move_pointer(492, 394);
-            std::this_thread::sleep_for(200ms);  // the loop reads them in its next iteration
+            settle(app);  // the loop reads them in its next iteration
             step = 1;
         } else if (step == 1) {
             EXPECT_FALSE(logged(capture, "Exiting: ", true)) << "moves within ten pixels";

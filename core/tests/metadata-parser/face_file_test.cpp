@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "parse_support.hpp"
+#include "support/guarded_text.hpp"
 
 namespace {
 
@@ -81,12 +80,14 @@ TEST(MetadataHostileFaces, InternalEntitiesAreExpanded) {
     EXPECT_EQ(std::get<parser::Rotate>(metadata->elements[0].transform).angle_expr.text(), "$hour * 30 + 0");
 }
 
-TEST(MetadataHostileFaces, EntityBombIsRefusedQuickly) {
-    const auto start = std::chrono::steady_clock::now();
+TEST(MetadataHostileFaces, EntityBombIsRefusedBeforeItIsExpanded) {
+    // A gigabyte of text from a few hundred bytes: the expansion is cut off by
+    // the limit on how much the input may grow, not carried through.
     const auto metadata = parse(read_fixture("metadata-entity-bomb.svg"));
     ASSERT_FALSE(metadata.has_value());
-    EXPECT_TRUE(metadata.error().starts_with("Failed to parse SVG: ")) << metadata.error();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(metadata.error().starts_with(
+        "Failed to parse SVG: limit on input amplification factor (from DTD and entities) breached at line "))
+        << metadata.error();
 }
 
 TEST(MetadataHostileFaces, ExternalEntitiesAreNeverRead) {
@@ -139,7 +140,7 @@ std::string nested_face(std::size_t groups, bool blocks) {
     return svg + "</svg>";
 }
 
-TEST(MetadataHostileFaces, NestingIsReadWithoutRecursionUpToTheLimitAndRefusedQuicklyBeyond) {
+TEST(MetadataHostileFaces, NestingIsReadWithoutRecursionUpToTheLimitAndRefusedBeyondWithoutReadingOn) {
     namespace xml = horavelle_platform::xml;
     // The clock element, two levels below the innermost group, at the deepest place allowed.
     const auto deepest = parse(nested_face(xml::max_element_depth - 2, false));
@@ -158,15 +159,14 @@ TEST(MetadataHostileFaces, NestingIsReadWithoutRecursionUpToTheLimitAndRefusedQu
                    {1'000'000, true}};
     for (const auto& c : refused) {
         SCOPED_TRACE(fmt::format("{} {}", c.groups, c.blocks ? "blocks" : "groups"));
-        const std::string svg = nested_face(c.groups, c.blocks);
-        const auto start = std::chrono::steady_clock::now();
-        const auto metadata = parse(svg);
+        // Only the first levels are read, however long the rest of the face is:
+        // past its first megabyte the face cannot be read at all.
+        const GuardedText svg(nested_face(c.groups, c.blocks), std::size_t{1} << 20);
+        const auto metadata = parse(svg.text());
         ASSERT_FALSE(metadata.has_value());
         EXPECT_TRUE(metadata.error().starts_with(
             "Failed to parse SVG: the document nests elements more than 256 levels below the root at line 1, "))
             << metadata.error();
-        // Only the first levels are read, however long the rest of the face is.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     }
 }
 

@@ -50,10 +50,12 @@ struct Threaded {
     }
 };
 
-// Polls until `done` says yes, sleeping a little between polls; false after 20 s.
+// Polls until `done` says yes, sleeping a little between polls; false after
+// two minutes, which only a worker that never answers takes: under the thread
+// sanitizer on a busy machine a worker answers within seconds.
 template <typename Done>
 bool poll_until(Done done) {
-    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    const auto give_up = std::chrono::steady_clock::now() + 120s;
     while (!done()) {
         if (std::chrono::steady_clock::now() > give_up) return false;
         std::this_thread::sleep_for(2ms);

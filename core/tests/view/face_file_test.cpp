@@ -1,12 +1,13 @@
 #include "horavelle_core/view/face_file.hpp"
 
+#include "support/hang_guard.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,14 +44,14 @@ TEST_F(FaceFile, ReadsATextFileWhole) {
 TEST_F(FaceFile, RefusesWhatIsNoRegularFile) {
     const std::string fifo = (dir_ / "pipe.svg").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const auto started = std::chrono::steady_clock::now();
-    // A FIFO without a writer would block an ordinary open; /dev/zero never ends.
+    // A FIFO without a writer would block an ordinary open for good, and
+    // /dev/zero never ends.
+    const horavelle_test::HangGuard guard(60);
     for (const std::string& path : {fifo, std::string("/dev/zero"), dir_.string()}) {
         const auto result = read_face_file(path);
         ASSERT_FALSE(result.has_value()) << path;
         EXPECT_EQ(result.error(), "not a regular file") << path;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 
     const auto missing = read_face_file((dir_ / "missing.svg").string());
     ASSERT_FALSE(missing.has_value());

@@ -87,7 +87,9 @@ TEST_F(EventLoopTest, WaitUntilIsKeptBetweenIterations) {
     handler.on_about_to_wait = [&](hw::ActiveEventLoop& active) {
         wakes.push_back(Clock::now());
         if (wakes.size() == 1) {
-            target = wakes.front() + 60ms;
+            // Far enough ahead that the redraw's iteration comes first on a busy
+            // machine too, where a woken loop ran up to 17 ms late.
+            target = wakes.front() + 500ms;
             active.set_control_flow(hw::ControlFlow::wait_until(target));
             window->request_redraw();  // one more iteration before the instant
         } else if (wakes.size() == 3) {

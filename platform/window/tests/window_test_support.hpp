@@ -43,9 +43,10 @@ struct ScriptedHandler : hw::ApplicationHandler {
 };
 
 // Runs `handler` on `loop`, ending the loop (and reporting false) when it has
-// not ended by itself within `limit`.
+// not ended by itself within `limit`. The limit only ends a run that would
+// never end: the runs of the tests take a fraction of a second.
 bool run_within(hw::EventLoop& loop, hw::ApplicationHandler& handler,
-                std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
+                std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // A wait until an instant ends at that instant, and a wait of a fraction of a
 // millisecond does not spin. With `only_timeouts` (no event can come) the

@@ -3,12 +3,15 @@
 #include "horavelle_platform/window.hpp"
 #include "horavelle_platform/window_x11.hpp"
 
+#include "support/free_display.hpp"
 #include "support/log_capture.hpp"
 #include "window_test_support.hpp"
 #include "x11_window_manager.hpp"
 
 // Google Test first: Xlib defines macros (None, Bool, ...) that clash with it.
 #include <gtest/gtest.h>
+
+#include "support/sdl_x11_sync.hpp"
 
 #include <thread>
 
@@ -26,6 +29,14 @@ namespace horavelle_window_test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// What the test asked of the X server, and what it made SDL ask, is done, and
+// the events it caused reach the window's loop in its next iteration.
+void settle(::Display* x, const hw::Window& window) {
+    XSync(x, False);
+    std::string why;
+    ASSERT_TRUE(horavelle_test::sync_sdl_x11_connection(window.sdl_window().value(), &why)) << why;
+}
 
 class X11Test : public ::testing::Test {
 protected:
@@ -350,6 +361,8 @@ TEST_F(X11Test, KeyEventsKnowWhetherTheyCameFromTheKeyboard) {
         XTestFakeKeyEvent(x, shift, True, 0);
         XSync(x, False);
         window->set_visible(true);
+        // The focus comes before the key is let go.
+        settle(x, *window);
     };
     handler.on_event = [&](hw::ActiveEventLoop&, hw::WindowId, const hw::WindowEvent& event) {
         if (const auto* key = std::get_if<hw::KeyboardInput>(&event)) {
@@ -362,7 +375,7 @@ TEST_F(X11Test, KeyEventsKnowWhetherTheyCameFromTheKeyboard) {
             XTestFakeKeyEvent(x, shift, False, 0);
             XTestFakeKeyEvent(x, a, True, 0);
             XTestFakeKeyEvent(x, a, False, 0);
-            XSync(x, False);
+            settle(x, *window);
             break;
         case 2: {
             XEvent sent{};
@@ -373,7 +386,7 @@ TEST_F(X11Test, KeyEventsKnowWhetherTheyCameFromTheKeyboard) {
             sent.xkey.keycode = b;
             sent.xkey.same_screen = True;
             XSendEvent(x, sent.xkey.window, True, KeyPressMask, &sent);
-            XSync(x, False);
+            settle(x, *window);
             break;
         }
         case 3:
@@ -424,6 +437,8 @@ TEST_F(X11Test, HiddenCursorIsBlankOverTheWindow) {
         };
         shown.on_about_to_wait = [&](hw::ActiveEventLoop& active) {
             if (++iterations == 3) {
+                // The cursor as SDL has set it, not as it was before the server got to SDL's requests.
+                settle(x, *window);
                 XFixesCursorImage* image = XFixesGetCursorImage(x);
                 ASSERT_NE(image, nullptr);
                 for (int i = 0; i < image->width * image->height; ++i) {
@@ -467,7 +482,7 @@ TEST_F(X11Test, PointerInputBecomesWindowEvents) {
         switch (phase++) {
         case 0:
             XTestFakeMotionEvent(x, 0, 100, 100, 0);
-            XSync(x, False);
+            settle(x, *window);
             break;
         case 1:
             break;  // the motion of phase 0 (and any from showing) is not recorded
@@ -477,7 +492,7 @@ TEST_F(X11Test, PointerInputBecomesWindowEvents) {
             XTestFakeButtonEvent(x, 4, False, 0);
             XTestFakeButtonEvent(x, 1, True, 0);
             XTestFakeButtonEvent(x, 1, False, 0);
-            XSync(x, False);
+            settle(x, *window);
             break;
         default:
             active.exit();
@@ -511,11 +526,13 @@ TEST_F(X11Test, WindowSizeQueryAnswersForRealWindowsOnly) {
     }
 
     const std::string display = getenv("DISPLAY");
-    setenv("DISPLAY", ":9999", 1);
+    const std::string unused = horavelle_test::unused_x_display();
+    ASSERT_FALSE(unused.empty());
+    setenv("DISPLAY", unused.c_str(), 1);
     const auto no_display = hw::x11_window_size(live);
     setenv("DISPLAY", display.c_str(), 1);
     ASSERT_FALSE(no_display.has_value());
-    EXPECT_NE(no_display.error().find(":9999"), std::string::npos) << no_display.error();
+    EXPECT_NE(no_display.error().find(unused), std::string::npos) << no_display.error();
 }
 
 }  // namespace

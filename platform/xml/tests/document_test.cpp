@@ -1,5 +1,7 @@
 #include "horavelle_platform/xml.hpp"
 
+#include "support/guarded_text.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -172,16 +174,49 @@ TEST(XmlDocument, NestingUpToTheLimitNeedsNoRecursion) {
     EXPECT_EQ(doc.ancestors(elements).size(), elements);
 }
 
-TEST(XmlDocument, DeeperNestingIsRefusedAtTheFirstTooDeepTag) {
+TEST(XmlDocument, DeeperNestingIsRefusedAtTheFirstTooDeepTagAndTheRestIsNotRead) {
     // The tag that goes one level too deep starts after max_element_depth + 1 tags of three characters.
     const std::string expected = fmt::format("the document nests elements more than 256 levels below the root at "
                                              "line 1, column {}",
                                              (xml::max_element_depth + 1) * 3 + 1);
     for (const std::size_t elements : {std::size_t{xml::max_element_depth} + 2, std::size_t{1'000'000}}) {
         SCOPED_TRACE(elements);
-        const auto doc = xml::parse(nested(elements));
+        // Seven megabytes, of which only the first can be read: a reader that
+        // took in the whole text before it stops would fault.
+        const horavelle_test::GuardedText text(nested(elements), std::size_t{1} << 20);
+        const auto doc = xml::parse(text.text());
         ASSERT_FALSE(doc.has_value());
         EXPECT_EQ(doc.error(), expected);
+    }
+}
+
+// The text is read in pieces: tags, values and text that a piece cuts in two
+// come out whole, with their places in the whole text.
+TEST(XmlDocument, ALongDocumentIsReadWholeAcrossItsPieces) {
+    std::string text = "<a>";
+    std::vector<std::string> values;
+    for (std::size_t i = 0; text.size() < 600'000; ++i) {
+        values.push_back(std::string(i % 997, static_cast<char>('a' + i % 26)));
+        text += fmt::format("<b v=\"{}\">{}</b>", values.back(), i);
+    }
+    // One value, and one text, longer than several pieces.
+    values.push_back(std::string(1'500'000, 'v'));
+    text += "<b v=\"" + values.back() + "\">" + std::string(300'000, 't') + "</b></a>";
+
+    const auto doc = parse_ok(text);
+    const auto& children = doc.root().children;
+    ASSERT_EQ(children.size(), values.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const xml::Node& b = doc.node(children[i]);
+        ASSERT_TRUE(b.range.in(text).starts_with("<b v=\"") && b.range.in(text).ends_with("</b>")) << i;
+        ASSERT_EQ(b.attributes.size(), 1u) << i;
+        ASSERT_EQ(b.attributes[0].value, values[i]) << i;
+        ASSERT_EQ(b.attributes[0].value_range.in(text), values[i]) << i;
+        ASSERT_EQ(b.children.size(), 1u) << i;
+        const xml::Node& t = doc.node(b.children[0]);
+        const std::string expected = i + 1 < children.size() ? std::to_string(i) : std::string(300'000, 't');
+        ASSERT_EQ(t.text, expected) << i;
+        ASSERT_EQ(t.range.in(text), expected) << i;
     }
 }
 

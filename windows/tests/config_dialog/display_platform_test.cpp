@@ -1,5 +1,7 @@
 #include "config_dialog/display_platform.hpp"
 
+#include "support/free_display.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -39,10 +41,12 @@ TEST(DisplayPlatform, NamesWhyNoPlatformCanShowWindows) {
         std::map<std::string, std::string> environment;
         std::expected<std::string, std::string> expected;
     };
+    const std::string unused = horavelle_test::unused_x_display();
+    ASSERT_FALSE(unused.empty());
     const Case cases[] = {
         {{}, std::unexpected("no X display: DISPLAY is not set")},
         {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}}, std::unexpected("no X display: DISPLAY is not set")},
-        {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":4242"}}, std::unexpected("cannot open the X display ':4242'")},
+        {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", unused}}, std::unexpected("cannot open the X display '" + unused + "'")},
         {{{"QT_QPA_PLATFORM", "nosuch"}}, std::unexpected("the Qt platform plugin 'nosuch' is not installed")},
         {{{"QT_QPA_PLATFORM", "nosuch;xcb"}},
          std::unexpected("the Qt platform plugin 'nosuch' is not installed; no X display: DISPLAY is not set")},

@@ -1,8 +1,9 @@
 #include "logger/filter.hpp"
 
+#include "support/hang_guard.hpp"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -149,12 +150,12 @@ TEST(LoggerFilter, ExpressionMustMatchSomewhereInTheText) {
 }
 
 TEST(LoggerTextPattern, HostileTextNeitherCrashesNorStalls) {
+    // Searches without a bound on their work would run for hours here.
+    const horavelle_test::HangGuard guard(120);
     auto pattern = TextPattern::compile("(a|b)*c");
     ASSERT_TRUE(pattern.has_value());
     std::string long_text(1 << 20, 'a');
-    auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(pattern->found_in(long_text));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
     auto exponential = TextPattern::compile("^(a+)+$");
     ASSERT_TRUE(exponential.has_value());

@@ -83,12 +83,16 @@ TEST_F(LoggerInstalled, ExpressionFilterDropsUnmatchedMessages) {
     EXPECT_EQ(text->get(), "[2025-12-14T21:08:01.123Z INFO  horavelle_core::timing] Resume: window creation took 12ms\n");
 }
 
-// Writes each call in small pieces with pauses between them, as a slow device
-// would; only the sink's own lock keeps two lines apart.
+// Writes each call in small pieces with a pause after the first, as a slow
+// device would; only the sink's own lock keeps two lines apart. One pause a
+// call is enough to let the other writers in: a pause after every piece made
+// the test wait for the scheduler tens of thousands of times with the sink's
+// lock held, minutes on a busy machine.
 class ChunkedOutput final : public horavelle_windows::logger::Output {
 public:
     explicit ChunkedOutput(std::shared_ptr<StringOutput::Text> text) : text_(std::move(text)) {}
     void write(std::string_view bytes) override {
+        bool first = true;
         while (!bytes.empty()) {
             size_t n = std::min<size_t>(bytes.size(), 64);
             {
@@ -96,7 +100,8 @@ public:
                 text_->bytes.append(bytes.substr(0, n));
             }
             bytes.remove_prefix(n);
-            std::this_thread::yield();
+            if (first) std::this_thread::yield();
+            first = false;
         }
     }
     bool is_terminal() const override { return false; }

@@ -71,14 +71,20 @@ protected:
         return found;
     }
 
-    // The same, waited for up to a few seconds.
-    std::optional<Window> wait_for_child(Window parent, int x, int y, int width, int height) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (auto found = find_child(parent, x, y, width, height)) return found;
+    // Asks `find` until it finds a window. The program's windows are up by the
+    // time it logs its first frame, so the limit only ends a test whose window
+    // never comes.
+    template <typename Find>
+    static std::optional<Window> wait_for(Find find) {
+        const auto give_up = std::chrono::steady_clock::now() + 60s;
+        for (;;) {
+            if (auto found = find()) return found;
+            if (std::chrono::steady_clock::now() > give_up) return std::nullopt;
             std::this_thread::sleep_for(50ms);
         }
-        return std::nullopt;
+    }
+    std::optional<Window> wait_for_child(Window parent, int x, int y, int width, int height) {
+        return wait_for([&] { return find_child(parent, x, y, width, height); });
     }
 
     void answer_dialog(RunOptions& options, KeySym key);
@@ -138,7 +144,6 @@ TEST_F(OnDisplay, TheSettingsDialogReadsTheStoreAndEnterSavesIt) {
     auto options = this->options();
     answer_dialog(options, XK_Return);
     options.environment.erase("SDL_VIDEODRIVER");
-    options.limit = std::chrono::seconds(60);
     const auto run = this->run({"/c", "--size", "60"}, options);
     ASSERT_TRUE(run.marker_seen) << run.log << run.errors;
     EXPECT_EQ(run.status, 0) << run.log << run.errors;
@@ -219,11 +224,35 @@ TEST_F(OnDisplay, ThePreviewDrawsInsideItsParentAndEndsWithIt) {
 }
 
 TEST_F(OnDisplay, APreviewHandleOfAWindowThatDoesNotExistGivesAPlainWindow) {
+    Display* display = display_.get();
+    // SDL says whether a window has decorations in this property when the
+    // server knows its name.
+    const Atom motif_hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XSync(display, False);
+
     auto options = this->options();
     options.marker = "First frame rendered";
     std::optional<Window> plain;
+    XWindowAttributes geometry{};
+    std::optional<long> decorations;
     options.on_marker = [&](pid_t pid) {
-        plain = wait_for_child(DefaultRootWindow(display_.get()), 0, 0, 800, 600);
+        plain = wait_for([&] { return find_named_window(display, "Horavelle"); });
+        if (plain) {
+            XGetWindowAttributes(display, *plain, &geometry);
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long left = 0;
+            unsigned char* data = nullptr;
+            // flags, functions, decorations, input mode, status
+            if (XGetWindowProperty(display, *plain, motif_hints, 0, 5, False, AnyPropertyType, &type, &format, &count,
+                                   &left, &data) == Success &&
+                data != nullptr) {
+                const auto* hints = reinterpret_cast<const long*>(data);
+                if (format == 32 && count >= 3 && (hints[0] & 2) != 0) decorations = hints[2];
+                XFree(data);
+            }
+        }
         kill(pid, SIGTERM);
     };
     // Window ids of this client's own range are never a window of the server's.
@@ -231,6 +260,16 @@ TEST_F(OnDisplay, APreviewHandleOfAWindowThatDoesNotExistGivesAPlainWindow) {
     EXPECT_NE(run.log.find("ERROR horavelle_windows] Invalid preview window handle: 12345\n"), std::string::npos)
         << run.log;
     EXPECT_EQ(run.status, 0) << run.log << run.errors;
+
+    // A top-level window of 800 x 600 with decorations, where SDL puts a window
+    // that asks for no place: in the middle of the 1024 x 768 screen (no window
+    // manager moves it).
+    ASSERT_TRUE(plain.has_value()) << run.log;
+    EXPECT_EQ(geometry.x, (1024 - 800) / 2);
+    EXPECT_EQ(geometry.y, (768 - 600) / 2);
+    EXPECT_EQ(geometry.width, 800);
+    EXPECT_EQ(geometry.height, 600);
+    EXPECT_EQ(decorations, 1);
 }
 
 TEST_F(OnDisplay, AnOrdinaryRunWithoutALogFilterWritesNothing) {
@@ -262,7 +301,6 @@ TEST_F(OnDisplay, ClosedStandardStreamsChangeNothing) {
         SCOPED_TRACE(c.name);
         auto options = this->options();
         options.closed = c.closed;
-        options.limit = std::chrono::seconds(60);
         if (!c.log_file) {
             options.unset = {"HORAVELLE_LOG_FILE"};
             options.marker.clear();
@@ -303,7 +341,6 @@ TEST_F(OnDisplay, TheDialogToolkitSpeaksOnlyThroughTheLog) {
             options.unset.push_back("HORAVELLE_LOG");
         }
         answer_dialog(options, XK_Escape);
-        options.limit = std::chrono::seconds(60);
         const auto run = this->run({"/c"}, options);
         ASSERT_TRUE(run.marker_seen) << run.log << run.errors;
         EXPECT_EQ(run.status, 0) << run.log << run.errors;

@@ -45,6 +45,9 @@ struct RunOptions {
     std::function<void(pid_t)> on_marker;
     // In place of a marker: `on_marker` runs once this says yes (asked every 20 ms).
     std::function<bool()> ready;
+    // After this the program is killed and the run counts as timed out: only
+    // a program that hangs takes that long (a run takes seconds at most, under
+    // the sanitizers on a busy machine).
     std::chrono::seconds limit{120};
     // Standard descriptors (0, 1, 2) that the program starts with closed, as
     // some launchers start programs.

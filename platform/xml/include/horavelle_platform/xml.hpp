@@ -17,7 +17,9 @@
 // Untrusted input is safe to parse: entity-expansion bombs are refused, no
 // external entity or external DTD is ever read, nothing recurses per nesting
 // level, and a document nested deeper than max_element_depth is refused at
-// its first too-deep start tag.
+// its first too-deep start tag. The text is read in pieces, so a document
+// refused part-way costs about what its text up to the refusal costs: no more
+// is read past it than three times what came before it, plus 64 KiB.
 
 #include <cstddef>
 #include <cstdint>

@@ -61,12 +61,16 @@ std::expected<std::unique_ptr<HandRenderer>, std::string> HandRenderer::create(m
 }
 
 std::expected<void, std::string> HandRenderer::prepare(const PrepareContext& context) {
-    auto pixmap = horavelle_core::svg::raster::render_group_at_window_scale(
-        context.tree, element_.id, context.box_size.width, context.box_size.height);
-    if (!pixmap) return std::unexpected(std::move(pixmap.error()));
-
-    auto texture =
-        gpu::create_texture_bind_group(context.device, context.queue, *pixmap, fmt::format("{} Texture", element_.id));
+    // The picture depends on the group alone: the hands of a pass that turn one
+    // group share it, each turning it by its own uniform.
+    auto texture = context.group_pictures->get_or_draw(
+        element_.id, std::nullopt, [&]() -> std::expected<gpu::TextureBinding, std::string> {
+            auto pixmap = horavelle_core::svg::raster::render_group_at_window_scale(
+                context.tree, element_.id, context.box_size.width, context.box_size.height);
+            if (!pixmap) return std::unexpected(std::move(pixmap.error()));
+            return gpu::create_texture_bind_group(context.device, context.queue, *pixmap,
+                                                  fmt::format("{} Texture", element_.id));
+        });
     if (!texture) return std::unexpected(std::move(texture.error()));
 
     auto buffer = context.device.create_buffer(
@@ -82,7 +86,8 @@ std::expected<void, std::string> HandRenderer::prepare(const PrepareContext& con
     // divided by the drawing's size is the pivot's texture coordinate.
     pivot_ = center_ ? std::array<float, 2>{center_->x / context.tree.width(), center_->y / context.tree.height()}
                      : std::array<float, 2>{0.5f, 0.5f};
-    aspect_ = static_cast<float>(pixmap->width()) / static_cast<float>(pixmap->height());
+    const auto& picture = (*texture)->texture;
+    aspect_ = static_cast<float>(picture.width()) / static_cast<float>(picture.height());
 
     texture_ = std::move(*texture);
     transform_buffer_ = std::move(*buffer);

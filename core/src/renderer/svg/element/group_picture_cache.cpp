@@ -1,6 +1,9 @@
-// The per-pass cache of group pictures, under one mutex.
+// The per-pass cache of group pictures, under one mutex, and the pictures of
+// groups as the face draws them.
 
 #include "horavelle_core/renderer/svg/element.hpp"
+
+#include "renderer/svg/element/group_picture.hpp"
 
 #include <algorithm>
 
@@ -48,6 +51,17 @@ std::size_t GroupPictureCache::size() const {
     std::lock_guard lock(mutex_);
     return static_cast<std::size_t>(
         std::ranges::count_if(pictures_, [](const auto& entry) { return !entry.second.expired(); }));
+}
+
+std::expected<GroupPictureCache::Picture, std::string> group_picture(const PrepareContext& context,
+                                                                     std::string_view group, std::string_view label) {
+    return context.group_pictures->get_or_draw(
+        group, std::nullopt, [&]() -> std::expected<gpu::TextureBinding, std::string> {
+            auto pixmap = horavelle_core::svg::raster::render_group_at_window_scale(
+                context.tree, group, context.box_size.width, context.box_size.height);
+            if (!pixmap) return std::unexpected(std::move(pixmap.error()));
+            return gpu::create_texture_bind_group(context.device, context.queue, *pixmap, label);
+        });
 }
 
 }  // namespace horavelle_core::renderer::svg::element

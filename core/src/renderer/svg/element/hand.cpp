@@ -2,6 +2,8 @@
 
 #include "horavelle_core/renderer/svg/element_hand.hpp"
 
+#include "renderer/svg/element/group_picture.hpp"
+
 #include <fmt/format.h>
 
 #include <bit>
@@ -63,14 +65,7 @@ std::expected<std::unique_ptr<HandRenderer>, std::string> HandRenderer::create(m
 std::expected<void, std::string> HandRenderer::prepare(const PrepareContext& context) {
     // The picture depends on the group alone: the hands of a pass that turn one
     // group share it, each turning it by its own uniform.
-    auto texture = context.group_pictures->get_or_draw(
-        element_.id, std::nullopt, [&]() -> std::expected<gpu::TextureBinding, std::string> {
-            auto pixmap = horavelle_core::svg::raster::render_group_at_window_scale(
-                context.tree, element_.id, context.box_size.width, context.box_size.height);
-            if (!pixmap) return std::unexpected(std::move(pixmap.error()));
-            return gpu::create_texture_bind_group(context.device, context.queue, *pixmap,
-                                                  fmt::format("{} Texture", element_.id));
-        });
+    auto texture = group_picture(context, element_.id, fmt::format("{} Texture", element_.id));
     if (!texture) return std::unexpected(std::move(texture.error()));
 
     auto buffer = context.device.create_buffer(

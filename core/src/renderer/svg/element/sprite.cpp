@@ -3,6 +3,7 @@
 #include "horavelle_core/renderer/svg/element_sprite.hpp"
 
 #include "horavelle_platform/log.hpp"
+#include "renderer/svg/element/group_picture.hpp"
 #include "renderer/svg/element/whole_value.hpp"
 
 #include <fmt/format.h>
@@ -37,15 +38,8 @@ std::expected<void, std::string> SpriteRenderer::prepare(const PrepareContext& c
         logger.debug("  Rendering sprite texture for digit {}", i);
         // A picture depends on its group alone: the sprites of a pass that show
         // the same group share it.
-        const std::string group = fmt::format("{}_{}", element_.id, i);
-        auto texture = context.group_pictures->get_or_draw(
-            group, std::nullopt, [&]() -> std::expected<gpu::TextureBinding, std::string> {
-                auto pixmap = horavelle_core::svg::raster::render_group_at_window_scale(
-                    context.tree, group, context.box_size.width, context.box_size.height);
-                if (!pixmap) return std::unexpected(std::move(pixmap.error()));
-                return gpu::create_texture_bind_group(context.device, context.queue, *pixmap,
-                                                      fmt::format("{} Sprite {} Texture", element_.id, i));
-            });
+        auto texture = group_picture(context, fmt::format("{}_{}", element_.id, i),
+                                     fmt::format("{} Sprite {} Texture", element_.id, i));
         if (!texture)
             return std::unexpected(fmt::format("Failed to create sprite texture for digit {}: {}", i, texture.error()));
         textures_.push_back(std::move(*texture));

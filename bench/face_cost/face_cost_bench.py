@@ -30,7 +30,9 @@ size as face files, on SDL's offscreen driver with software GL, until its log
 says "First frame rendered" (then it is killed): the time from its start to
 that line and its peak resident set. With --interrupt MS it is also started once
 more per face and run and sent SIGINT after MS milliseconds: the time from the
-signal to its end.
+signal to its end. `--face` picks among those faces and also the faces of many
+clock elements: 3,000 hands of one group, 1,500 sprites of one group with two
+pictures each, and 300 digits of 300 distinct groups.
 
   bench/face_cost/face_cost_bench.py --program before=/path/to/earlier/build \
       --program after=build/default --runs 3 --interrupt 500
@@ -53,6 +55,9 @@ FIRST_FRAME = b"First frame rendered"
 FACES = ["long_option_name", "contains_any", "option_reads", "digital_clock", "text_joins"]
 # The faces of the issue that the program opens as files; the others only bench-face_cost reads.
 PROGRAM_FACES = ["long_option_name", "contains_any", "option_reads"]
+# Faces of many clock elements that the program opens only when --face names them: elements of
+# one group, which share their pictures, and digits of distinct groups, which cannot.
+ELEMENT_FACES = ["hands_one_group", "sprites_one_group", "digits_distinct_groups"]
 SCALES = [1, 10]
 STEPS = ["read", "evaluate"]
 TIME_UNITS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
@@ -67,9 +72,9 @@ def program_of(path, in_build=PROGRAM_IN_BUILD):
     return program
 
 
-def face(block):
+def face(block, drawing=b'<g id="t"><text>0</text></g>'):
     return (b'<svg xmlns="http://www.w3.org/2000/svg" width="400" height="400"><metadata><horavelle>' + block +
-            b'</horavelle></metadata><g id="t"><text>0</text></g></svg>')
+            b'</horavelle></metadata>' + drawing + b'</svg>')
 
 
 # The first three faces of bench-face_cost at ten times their size, as face files.
@@ -82,6 +87,12 @@ def face_files(folder):
                              b",".join([b"2"] * n) + b'))"/>'),
         "option_reads": face(b"".join(b'<option name="o%d" value="1"/>' % i for i in range(20_000)) +
                              b'<text id="t" value="' + b"+".join([b"$o9999"] * 40_000) + b'"/>'),
+        "hands_one_group": face(b'<rotate id="t" value="$second * 6"/>' * 3_000),
+        # Two pictures each: as many pictures in all as the hands have.
+        "sprites_one_group": face(b'<sprite id="t" value="$second % 2"/>' * 1_500,
+                                  b'<g id="t"><g id="t_0"><text>0</text></g><g id="t_1"><text>1</text></g></g>'),
+        "digits_distinct_groups": face(b"".join(b'<text id="g%d" value="1"/>' % i for i in range(300)),
+                                       b"".join(b'<g id="g%d"><text>0</text></g>' % i for i in range(300))),
     }
     paths = {}
     for name, text in faces.items():
@@ -157,7 +168,7 @@ def run_programs(args):
     names = [b for b, _ in builds]
     with tempfile.TemporaryDirectory() as folder:
         paths = face_files(folder)
-        faces = [f for f in PROGRAM_FACES if not args.face or f in args.face]
+        faces = [f for f in PROGRAM_FACES + ELEMENT_FACES if f in args.face] if args.face else PROGRAM_FACES
         frames = {(b, f): [] for b in names for f in faces}
         peaks = {(b, f): [] for b in names for f in faces}
         ends = {(b, f): [] for b in names for f in faces}
@@ -247,7 +258,8 @@ def main():
     parser.add_argument("--interrupt", type=int, metavar="MS",
                         help="with --program: also send SIGINT MS milliseconds after the start")
     parser.add_argument("--runs", type=int, default=5, help="runs of every benchmark and build (default 5)")
-    parser.add_argument("--face", action="append", choices=FACES, help="only these faces (repeatable)")
+    parser.add_argument("--face", action="append", choices=FACES + ELEMENT_FACES,
+                        help="only these faces (repeatable); with --program also " + ", ".join(ELEMENT_FACES))
     parser.add_argument("--min-time", default="0.2",
                         help="the evaluate benchmarks' --benchmark_min_time in seconds (default 0.2)")
     parser.add_argument("--timeout", type=float, default=600, help="seconds one run may take (default 600)")
@@ -265,7 +277,7 @@ def main():
         if not path:
             sys.exit(f"--build wants NAME=PATH, got {spec}")
         builds.append((name, program_of(path)))
-    faces = args.face or FACES
+    faces = [f for f in FACES if f in args.face] if args.face else FACES
     benchmarks = [f"{step}/{face}/x{scale}" for face in faces for scale in SCALES for step in STEPS]
 
     times = {(b, n): [] for b, _ in builds for n in benchmarks}

@@ -67,6 +67,63 @@ TEST(DigitRenderer, PrepareErrorsComeBackUnchanged) {
     auto plain = *el::DigitRenderer::create(digit("plain", "1"));
     EXPECT_EQ(plain->prepare(pass.context(r)).error(), "Element 'plain' must be a group <g>");
     EXPECT_EQ(plain->shown(), std::nullopt);
+    // A failure is not kept: the next digit of the group fails alike.
+    auto again = *el::DigitRenderer::create(digit("plain", "1"));
+    EXPECT_EQ(again->prepare(pass.context(r)).error(), "Element 'plain' must be a group <g>");
+    EXPECT_EQ(pass.pictures->size(), 0u);
+}
+
+TEST(DigitRenderer, DigitsOfOneGroupShareThePictureOfEachValue) {
+    Recording r;
+    Pass pass;
+    std::vector<std::unique_ptr<el::DigitRenderer>> counting;
+    for (int i = 0; i < 3; ++i) counting.push_back(*el::DigitRenderer::create(digit("num", "$second")));
+    auto seven = *el::DigitRenderer::create(digit("num", "7"));
+    for (auto& d : counting) ASSERT_TRUE(d->prepare(pass.context(r)).has_value());
+    ASSERT_TRUE(seven->prepare(pass.context(r)).has_value());
+    auto textures = [&] { return r.events(wgpu::EventKind::CreateTexture, "num Texture").size(); };
+    EXPECT_EQ(textures(), 1u);
+    EXPECT_EQ(pass.pictures->size(), 1u);
+
+    const struct {
+        std::uint32_t second;
+        std::size_t textures;  // made so far
+        std::size_t shown;     // pictures some digit shows
+    } frames[] = {
+        {3, 3, 2},  // 3 drawn once for three digits, 7 once; nobody shows 0 any more
+        {7, 3, 1},  // the counting digits take the picture of 7 that the fourth shows
+        {3, 4, 2},  // 3 was released when nobody showed it: drawn anew
+        {3, 4, 2},
+    };
+    for (const auto& f : frames) {
+        for (auto& d : counting) d->update(r.queue, at_second(f.second));
+        seven->update(r.queue, at_second(f.second));
+        EXPECT_EQ(textures(), f.textures) << f.second;
+        EXPECT_EQ(pass.pictures->size(), f.shown) << f.second;
+        for (auto& d : counting) {
+            EXPECT_EQ(d->shown(), f.second);
+            EXPECT_EQ(d->picture(), counting[0]->picture());
+        }
+        EXPECT_EQ(counting[0]->picture() == seven->picture(), f.second == 7) << f.second;
+    }
+}
+
+TEST(DigitRenderer, APassOfItsOwnDrawsAgainAndReleasesThePicturesOfTheLast) {
+    Recording r;
+    Pass first;
+    auto renderer = *el::DigitRenderer::create(digit("num", "$second"));
+    ASSERT_TRUE(renderer->prepare(first.context(r)).has_value());
+    renderer->update(r.queue, at_second(5));
+    EXPECT_EQ(first.pictures->size(), 1u);
+
+    // A resize: the same face at another size, drawn from the new pass's text.
+    Pass second{std::string(FACE_SVG), {800, 600}, {800, 600}};
+    ASSERT_TRUE(renderer->prepare(second.context(r)).has_value());
+    EXPECT_EQ(first.pictures->size(), 0u);
+    renderer->update(r.queue, at_second(5));
+    EXPECT_EQ(second.pictures->size(), 1u);
+    EXPECT_EQ(r.events(wgpu::EventKind::CreateTexture, "num Texture").back().text,
+              "create_texture 'num Texture' 800x400 Rgba8Unorm usage=0x6");
 }
 
 TEST(SpriteRenderer, PicksAPictureClampedToTheLast) {
@@ -116,6 +173,29 @@ TEST(SpriteRenderer, RasterisesEveryPictureOnceAndLogsIt) {
     for (std::uint32_t s : {0u, 3u, 9u}) renderer->update(r.queue, at_second(s));
     EXPECT_TRUE(r.recorder->events().empty());
     EXPECT_EQ(r.pass_commands(*renderer).size(), 2u);
+}
+
+TEST(SpriteRenderer, SpritesOfOneGroupShareTheirPictures) {
+    horavelle_test::LogCapture log;
+    Recording r;
+    Pass pass;
+    std::vector<std::unique_ptr<el::SpriteRenderer>> sprites;
+    for (const char* formula : {"$second", "1", "9"}) sprites.push_back(*el::SpriteRenderer::create(sprite("spr", formula)));
+    sprites.push_back(*el::SpriteRenderer::create(sprite("gap", "1")));
+    for (auto& s : sprites) ASSERT_TRUE(s->prepare(pass.context(r)).has_value());
+    EXPECT_EQ(r.labels(wgpu::EventKind::CreateTexture),
+              (std::vector<std::string>{"spr Sprite 0 Texture", "spr Sprite 1 Texture", "spr Sprite 2 Texture",
+                                        "spr Sprite 3 Texture", "spr Sprite 4 Texture", "gap Sprite 0 Texture",
+                                        "gap Sprite 1 Texture"}));
+    EXPECT_EQ(pass.pictures->size(), 7u);
+    for (auto& s : sprites) s->update(r.queue, at_second(1));
+    EXPECT_EQ(sprites[0]->index(), 1u);
+    EXPECT_EQ(sprites[2]->index(), 4u);
+    // Every sprite still logs each of its pictures, drawn or shared.
+    std::size_t picture_lines = 0;
+    for (const auto& m : log.messages())
+        if (m.message.starts_with("  Rendering sprite texture for digit ")) ++picture_lines;
+    EXPECT_EQ(picture_lines, 3u * 5 + 2);
 }
 
 TEST(SpriteRenderer, MissingFirstPictureFails) {

@@ -146,19 +146,25 @@ struct Recording {
     wgpu::Texture target;
 };
 
-// One preparation pass over a drawing: its parsed tree, its glyph-set cache and sizes.
+// One preparation pass over a drawing: its parsed tree, its two caches and sizes.
 struct Pass {
     explicit Pass(std::string svg_text = std::string(FACE_SVG), PixelSize window = {400, 300},
                   PixelSize box = {400, 300})
-        : svg(std::move(svg_text)), tree(*raster::parse_svg_tree(svg)), window(window), box(box) {
+        : svg(std::move(svg_text)),
+          tree(*raster::parse_svg_tree(svg)),
+          pictures(std::make_shared<el::GroupPictureCache>(svg)),
+          window(window),
+          box(box) {
         fitted = raster::fitted_size(tree, box.width, box.height);
     }
-    el::PrepareContext context(Recording& r) {
-        return {r.device, r.queue, *r.pipelines, svg, tree, cache, window, box, fitted};
+    el::PrepareContext context(Recording& r) { return context(r.device, r.queue, *r.pipelines); }
+    el::PrepareContext context(const wgpu::Device& device, wgpu::Queue& queue, const rg::GpuPipelines& pipelines) {
+        return {device, queue, pipelines, svg, tree, cache, pictures, window, box, fitted};
     }
     std::string svg;
     raster::SvgTree tree;
     el::GlyphSetCache cache;
+    std::shared_ptr<el::GroupPictureCache> pictures;
     PixelSize window, box, fitted;
 };
 

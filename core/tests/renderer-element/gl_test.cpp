@@ -57,8 +57,7 @@ TEST(ElementsOnGl, HandAt90DegreesPointsRightAndTheBadgeSitsBelow) {
     const auto pipelines = rg::create_pipelines(gl.device, gl.format);
     // The 200 x 100 face fitted into a box of 720 x 540: 720 x 360 at (40, 120), 3.6 pixels per unit.
     Pass pass{std::string(FACE_SVG), {800, 600}, {720, 540}};
-    el::PrepareContext context{gl.device,  gl.queue,    pipelines, pass.svg,   pass.tree,
-                               pass.cache, pass.window, pass.box,  pass.fitted};
+    const auto context = pass.context(gl.device, gl.queue, pipelines);
     auto hand_renderer = *el::HandRenderer::create(hand("hand", "90"));
     el::BadgeRenderer badge;
     ASSERT_TRUE(hand_renderer->prepare(context).has_value());
@@ -98,8 +97,7 @@ TEST(ElementsOnGl, GlyphFadeAtHalfProgressMixesBothGlyphs) {
     REQUIRE_GL(gl);
     const auto pipelines = rg::create_pipelines(gl.device, gl.format);
     Pass pass{std::string(FACE_SVG), {400, 200}, {400, 200}};  // two pixels per unit
-    el::PrepareContext context{gl.device,  gl.queue,    pipelines, pass.svg,   pass.tree,
-                               pass.cache, pass.window, pass.box,  pass.fitted};
+    const auto context = pass.context(gl.device, gl.queue, pipelines);
     auto now = el::GlyphRenderer::Instant{std::chrono::seconds(50)};
     auto renderer = *el::GlyphRenderer::create(
         glyphs("g", "$second", "dig", parser::Point{125, 25}, parser::FadeDuration{300}), [&] { return now; });
@@ -136,8 +134,7 @@ TEST(ElementsOnGl, DigitDrawsItsNumberAndNothingElse) {
     REQUIRE_GL(gl);
     const auto pipelines = rg::create_pipelines(gl.device, gl.format);
     Pass pass{std::string(FACE_SVG), {400, 200}, {400, 200}};
-    el::PrepareContext context{gl.device,  gl.queue,    pipelines, pass.svg,   pass.tree,
-                               pass.cache, pass.window, pass.box,  pass.fitted};
+    const auto context = pass.context(gl.device, gl.queue, pipelines);
     auto renderer = *el::DigitRenderer::create(digit("num", "$second"));
     ASSERT_TRUE(renderer->prepare(context).has_value());
 
@@ -161,4 +158,44 @@ TEST(ElementsOnGl, DigitDrawsItsNumberAndNothingElse) {
     // Neither the dark background nor the hand comes along.
     EXPECT_EQ(lit_pixels(one, false), 0);
     EXPECT_EQ(lit_pixels(fifty_eight, false), 0);
+}
+
+TEST(ElementsOnGl, AnElementShowingAnotherOnesPictureDrawsWhatItDrawsAlone) {
+    GlTarget gl(400, 200);
+    REQUIRE_GL(gl);
+    const auto pipelines = rg::create_pipelines(gl.device, gl.format);
+    auto frame_of = [&](Pass& pass, el::ElementRenderer& shown, std::vector<el::ElementRenderer*> others) {
+        const auto context = pass.context(gl.device, gl.queue, pipelines);
+        for (auto* other : others) {
+            EXPECT_TRUE(other->prepare(context).has_value());
+            other->update(gl.queue, at_second(58));
+        }
+        EXPECT_TRUE(shown.prepare(context).has_value());
+        return draw(gl, pipelines, pass, {&shown}, at_second(58));
+    };
+
+    // A counting digit at 58 takes the picture that a digit fixed at 58 drew
+    // first; a hand turned by 90 the picture of a hand that stands upright.
+    Pass shared_pass{std::string(FACE_SVG), {400, 200}, {400, 200}};
+    auto fixed = *el::DigitRenderer::create(digit("num", "58"));
+    auto counting = *el::DigitRenderer::create(digit("num", "$second"));
+    auto upright = *el::HandRenderer::create(hand("hand", "0"));
+    auto turned = *el::HandRenderer::create(hand("hand", "90"));
+    const auto shared_digit = frame_of(shared_pass, *counting, {fixed.get()});
+    const auto shared_hand = frame_of(shared_pass, *turned, {upright.get()});
+    EXPECT_EQ(counting->picture(), fixed->picture());
+
+    Pass lone_pass{std::string(FACE_SVG), {400, 200}, {400, 200}};
+    auto lone_digit = *el::DigitRenderer::create(digit("num", "$second"));
+    auto lone_hand = *el::HandRenderer::create(hand("hand", "90"));
+    const auto alone_digit = frame_of(lone_pass, *lone_digit, {});
+    const auto alone_hand = frame_of(lone_pass, *lone_hand, {});
+
+    EXPECT_EQ(lone_pass.pictures->size(), 2u);
+    ASSERT_EQ(shared_digit.rgba.size(), alone_digit.rgba.size());
+    EXPECT_TRUE(shared_digit.rgba == alone_digit.rgba);
+    EXPECT_TRUE(shared_hand.rgba == alone_hand.rgba);
+    // Not blank: the number and the turned hand are there.
+    EXPECT_NE(shared_digit.rgba, draw(gl, pipelines, lone_pass, {}, at_second(58)).rgba);
+    EXPECT_NE(shared_hand.rgba, shared_digit.rgba);
 }

@@ -162,3 +162,26 @@ TEST(HandRenderer, AFailedPrepareKeepsWhatItHad) {
         EXPECT_EQ(r.pass_commands(*renderer).size(), 3u);
     }
 }
+
+TEST(HandRenderer, HandsOfOneGroupShareItsPictureAndTurnEachByItsOwnAngle) {
+    Recording r;
+    Pass pass;
+    const char* angles[] = {"0", "90", "-45"};
+    std::vector<std::unique_ptr<el::HandRenderer>> hands;
+    for (const char* angle : angles) hands.push_back(make_hand(hand("hand", angle)));
+    hands.push_back(make_hand(hand("num", "90")));
+    for (auto& h : hands) ASSERT_TRUE(h->prepare(pass.context(r)).has_value());
+    EXPECT_EQ(r.labels(wgpu::EventKind::CreateTexture), (std::vector<std::string>{"hand Texture", "num Texture"}));
+    EXPECT_EQ(r.recorder->events_of(wgpu::EventKind::CreateBuffer).size(), 4u);
+    EXPECT_EQ(pass.pictures->size(), 2u);
+
+    r.recorder->clear();
+    for (std::size_t i = 0; i < 3; ++i) {
+        hands[i]->update(r.queue, at_second(0));
+        EXPECT_EQ(hands[i]->aspect(), 2.0f);
+        const auto writes = r.events(wgpu::EventKind::WriteBuffer, "hand Transform Buffer");
+        ASSERT_EQ(writes.size(), i + 1);
+        const auto expected = el::hand_transform_bytes(std::stof(angles[i]), 0.5f, 0.5f, 2.0f);
+        EXPECT_EQ(writes.back().data, std::vector<std::uint8_t>(expected.begin(), expected.end())) << angles[i];
+    }
+}

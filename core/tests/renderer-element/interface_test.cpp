@@ -154,3 +154,74 @@ TEST(GlyphSetCache, IsPoisonedByABuildThatThrows) {
     ASSERT_FALSE(after.has_value());
     EXPECT_EQ(after.error(), "Glyph set cache is poisoned");
 }
+
+TEST(GroupPictureCache, DrawsAPictureOnceWhileItIsShownAndKeepsFailuresOut) {
+    Recording r;
+    el::GroupPictureCache cache("<svg/>");
+    int draws = 0;
+    auto draw = [&](const char* label) {
+        return [&, label]() -> std::expected<rg::TextureBinding, std::string> {
+            ++draws;
+            rg::TextureBinding binding;
+            binding.texture = *r.device.create_texture(
+                {label, 4, 4, 1, 1, 1, wgpu::TextureFormat::Rgba8Unorm, wgpu::TextureUsage::TextureBinding});
+            return binding;
+        };
+    };
+    auto group = cache.get_or_draw("g", std::nullopt, draw("g"));
+    auto again = cache.get_or_draw("g", std::nullopt, draw("g"));
+    ASSERT_TRUE(group && again);
+    EXPECT_EQ(group->get(), again->get());
+    EXPECT_EQ(draws, 1);
+
+    // The text shown and the group each make another picture.
+    auto with_text = cache.get_or_draw("g", "0", draw("g 0"));
+    auto other_text = cache.get_or_draw("g", "1", draw("g 1"));
+    auto other_group = cache.get_or_draw("h", "0", draw("h 0"));
+    ASSERT_TRUE(with_text && other_text && other_group);
+    EXPECT_EQ((*with_text)->texture.label(), "g 0");
+    EXPECT_EQ((*other_text)->texture.label(), "g 1");
+    EXPECT_EQ((*other_group)->texture.label(), "h 0");
+    EXPECT_EQ(draws, 4);
+    EXPECT_EQ(cache.size(), 4u);
+
+    auto failed = cache.get_or_draw("x", std::nullopt, [] {
+        return std::expected<rg::TextureBinding, std::string>(std::unexpected("Element 'x' not found in SVG"));
+    });
+    EXPECT_EQ(failed.error(), "Element 'x' not found in SVG");
+    EXPECT_EQ(cache.size(), 4u);
+
+    // A picture nobody shows any more is released, and drawn anew when asked for.
+    group->reset();
+    again->reset();
+    other_text->reset();
+    EXPECT_EQ(cache.size(), 2u);
+    ASSERT_TRUE(cache.get_or_draw("g", std::nullopt, draw("g")).has_value());
+    EXPECT_EQ(draws, 5);
+}
+
+TEST(GroupPictureCache, AThrowingDrawLeavesItUsable) {
+    el::GroupPictureCache cache("<svg/>");
+    EXPECT_THROW((void)cache.get_or_draw("g", std::nullopt,
+                                         []() -> std::expected<rg::TextureBinding, std::string> {
+                                             throw std::runtime_error("out of memory");
+                                         }),
+                 std::runtime_error);
+    EXPECT_EQ(cache.size(), 0u);
+    auto after = cache.get_or_draw("g", std::nullopt, [] { return std::expected<rg::TextureBinding, std::string>(); });
+    EXPECT_TRUE(after.has_value());
+    EXPECT_EQ(cache.size(), 1u);
+}
+
+TEST(GroupPictureCache, ACountingDigitLeavesOnlyWhatIsShown) {
+    // A digit that shows 0, 1, 2, ... holds one picture at a time: every earlier
+    // one is released, the cache keeps none of them.
+    el::GroupPictureCache cache("<svg/>");
+    el::GroupPictureCache::Picture shown;
+    for (int value = 0; value < 1000; ++value) {
+        shown = *cache.get_or_draw("n", std::to_string(value),
+                                   [] { return std::expected<rg::TextureBinding, std::string>(); });
+        EXPECT_EQ(cache.size(), 1u) << value;
+    }
+    EXPECT_EQ(shown.use_count(), 1);
+}

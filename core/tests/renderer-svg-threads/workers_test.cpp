@@ -44,9 +44,9 @@ struct Threaded {
         while (running->load() > 0 && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(1ms);
     }
 
-    std::expected<sr::SvgRendererPreparation, horavelle_core::renderer::FaceError> build() {
-        return sr::SvgClockRenderer::create(TEST_FACE, std::make_shared<TestWindow>(WindowSize{800, 600}), {},
-                                            services);
+    std::expected<sr::SvgRendererPreparation, horavelle_core::renderer::FaceError> build(
+        const std::string& face = TEST_FACE) {
+        return sr::SvgClockRenderer::create(face, std::make_shared<TestWindow>(WindowSize{800, 600}), {}, services);
     }
 };
 
@@ -133,6 +133,49 @@ TEST(RendererWorkers, APreparationDroppedBeforeItsWorkerAnswersLeavesTheWorkerTo
     // The workers finish on their own; their sends fail.
     t.wait_for_workers();
     EXPECT_EQ(t.running->load(), 0);
+}
+
+TEST(RendererWorkers, DigitsOfOneGroupShareTheirPicturesAcrossThreads) {
+    // Four digits of one group: their pictures are drawn on the preparation
+    // worker, then shared in the frames of this thread, while a restyle worker
+    // draws those of its own pass.
+    const std::string face = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">
+  <g id="num"><text x="100" y="100" font-size="40" fill="#ffffff">0</text></g>
+  <g id="deco"><rect x="300" y="150" width="40" height="20" fill="#ff8000"/></g>
+  <metadata>
+    <horavelle>
+      <show id="deco" value="$minute lt 30" fade="800"/>
+      <text id="num" value="$second"/>
+      <text id="num" value="$second"/>
+      <text id="num" value="$second"/>
+      <text id="num" value="7"/>
+    </horavelle>
+  </metadata>
+</svg>)svg";
+    Threaded t;
+    auto preparation = t.build(face);
+    ASSERT_TRUE(preparation);
+    auto renderer = hand_over(*preparation);
+    ASSERT_TRUE(renderer);
+    auto textures = [&] {
+        std::size_t n = 0;
+        for (const auto& e : t.instance.recorder()->events_of(wgpu::EventKind::CreateTexture))
+            if (e.label == "num Texture") ++n;
+        return n;
+    };
+    EXPECT_EQ(textures(), 1u);  // 0, on the worker
+    renderer->render({12, 0, 3, 0});
+    EXPECT_EQ(textures(), 3u);  // 3 and 7
+    renderer->render({12, 0, 7, 0});
+    EXPECT_EQ(textures(), 3u);
+
+    renderer->render({12, 30, 7, 0});
+    ASSERT_TRUE(renderer->restyle_pending());
+    ASSERT_TRUE(poll_until([&] {
+        renderer->render({12, 30, 7, 0});
+        return !renderer->restyle_pending();
+    }));
+    EXPECT_EQ(textures(), 5u);  // the new look's 0 on its worker, its 7 here
 }
 
 TEST(RendererWorkers, AJobThatEndsByAnExceptionClosesItsChannel) {

@@ -2,9 +2,10 @@
 // The moving parts of an SVG face: one element renderer per visible clock
 // element (hand, digit, sprite, glyph), then the badge.
 //
-//     GlyphSetCache glyph_sets;                    // one per pass
+//     GlyphSetCache glyph_sets;                    // one per pass, as is this:
+//     auto pictures = std::make_shared<GroupPictureCache>(std::string(face_svg));
 //     PrepareContext context{device, queue, *pipelines, face_svg, tree, glyph_sets,
-//                            window_size, box_size, fitted_size};
+//                            pictures, window_size, box_size, fitted_size};
 //     auto renderer = create_element_renderer(std::move(element));   // or an error text
 //     if (auto ok = (*renderer)->prepare(context); !ok) ...           // error text
 //     // every frame, event-loop thread:
@@ -17,8 +18,10 @@
 // which belongs to no clock element and is appended last).
 //
 // Threads: a renderer is made and first prepared on a worker thread, then moved
-// to the event-loop thread and used only there. The only lock is the pass's
-// GlyphSetCache.
+// to the event-loop thread and used only there. The only locks are those of the
+// pass's two caches, GlyphSetCache and GroupPictureCache. A digit keeps a share
+// of its pass's GroupPictureCache and takes its lock again in `update` on the
+// event-loop thread; by then the worker that made the pass is done with it.
 
 #include "horavelle_core/metadata/model.hpp"
 #include "horavelle_core/renderer/gpu.hpp"
@@ -34,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +76,55 @@ private:
     std::map<std::string, std::shared_ptr<const GlyphSet>, std::less<>> sets_;
 };
 
+// The pictures of whole groups that the elements of one pass show, each the
+// size of the fitted face (as a hand's, a digit's or a sprite's texture), by
+// what decides the picture: the group's id and, for a digit, the text it shows.
+// Elements that show the same picture share one texture: a face whose thousands
+// of elements name one group costs one picture, not thousands.
+//
+// Made anew for every pass (first preparation, restyle, resize) with a copy of
+// the pass's face text, from which digits draw their values in later frames; a
+// digit keeps a share of the cache for that. The cache holds no picture itself:
+// a picture lives while an element shows it, so a seconds digit keeps one
+// texture, not sixty. A shared picture keeps the label that the element which
+// drew it gave it; hands and digits of one group, and sprites of one group, all
+// give the same.
+class GroupPictureCache {
+public:
+    using Picture = std::shared_ptr<const gpu::TextureBinding>;
+    using Draw = std::function<std::expected<gpu::TextureBinding, std::string>()>;
+
+    explicit GroupPictureCache(std::string face_svg);
+    GroupPictureCache(const GroupPictureCache&) = delete;
+    GroupPictureCache& operator=(const GroupPictureCache&) = delete;
+
+    // The face text of the pass, recoloured, every element still in it.
+    const std::string& face_svg() const { return face_svg_; }
+
+    // The picture of `group` showing `text` (none: the group as the face draws
+    // it): a share of one that an element still shows, or, when none does, the
+    // one `draw` makes while the lock is held (so two elements never draw one
+    // picture twice). A failed draw leaves the cache as it was and gives its text.
+    std::expected<Picture, std::string> get_or_draw(std::string_view group, std::optional<std::string_view> text,
+                                                    const Draw& draw);
+
+    // The number of pictures that some element still shows.
+    std::size_t size() const;
+
+private:
+    struct Key {
+        std::string group;
+        std::optional<std::string> text;
+        auto operator<=>(const Key&) const = default;
+    };
+
+    const std::string face_svg_;
+    mutable std::mutex mutex_;
+    std::map<Key, std::weak_ptr<const gpu::TextureBinding>> pictures_;
+    // The map is swept of pictures nobody shows when it reaches this size.
+    std::size_t sweep_at_;
+};
+
 // What `prepare` receives: borrowed values, valid for one call; a renderer
 // copies what it keeps.
 struct PrepareContext {
@@ -83,6 +136,8 @@ struct PrepareContext {
     // `face_svg` parsed once for the pass.
     const SvgTree& tree;
     GlyphSetCache& glyph_sets;
+    // The pass's group pictures; a renderer that draws after `prepare` keeps a share.
+    std::shared_ptr<GroupPictureCache> group_pictures;
     // The window's inner size in physical pixels.
     PixelSize window_size;
     // The clock's box: each window side times the size factor, rounded, at least 1.

@@ -1,8 +1,10 @@
 #pragma once
 // A group of the face that turns about a pivot by the angle its formula gives,
 // such as a clock hand. The group is rasterised once per preparation into a
-// texture covering the whole face; every frame only its 80-byte transform
-// uniform is rewritten and the Dynamic pipeline turns the texture coordinates.
+// texture covering the whole face, which the hands of the pass that turn the
+// same group share (GroupPictureCache); every frame only the hand's own 80-byte
+// transform uniform is rewritten and the Dynamic pipeline turns the texture
+// coordinates.
 
 #include "horavelle_core/renderer/svg/element.hpp"
 
@@ -48,7 +50,7 @@ private:
     metadata::parser::ClockElement element_;
     metadata::formula::ValueExpression angle_expr_;
     std::optional<metadata::parser::Point> center_;
-    std::optional<gpu::TextureBinding> texture_;
+    GroupPictureCache::Picture texture_;
     std::optional<wgpu::Buffer> transform_buffer_;
     std::optional<wgpu::BindGroup> transform_bind_group_;
     std::array<float, 2> pivot_{0.5f, 0.5f};

@@ -1,7 +1,8 @@
 #pragma once
 // A group E of the face whose sub-drawings E_0, E_1, ... are alternative
 // pictures; its formula's value picks one. All pictures are rasterised once per
-// preparation; a frame only picks one.
+// preparation, shared with the other sprites of the pass that show the same
+// group (GroupPictureCache); a frame only picks one.
 
 #include "horavelle_core/renderer/svg/element.hpp"
 
@@ -29,7 +30,7 @@ private:
 
     metadata::parser::ClockElement element_;
     metadata::formula::ValueExpression value_expr_;
-    std::vector<gpu::TextureBinding> textures_;
+    std::vector<GroupPictureCache::Picture> textures_;
     std::uint32_t index_ = 0;
 };
 

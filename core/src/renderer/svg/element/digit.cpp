@@ -37,8 +37,9 @@ std::expected<std::unique_ptr<DigitRenderer>, std::string> DigitRenderer::create
 std::expected<gpu::TextureBinding, std::string> DigitRenderer::render_digit_texture(const wgpu::Device& device,
                                                                                     wgpu::Queue& queue,
                                                                                     std::uint32_t value) const {
+    const std::string_view face_svg = pictures_ ? std::string_view(pictures_->face_svg()) : std::string_view();
     const std::string svg_text =
-        horavelle_core::svg::processor::replace_element_text(face_svg_, element_.id, digit_text(value));
+        horavelle_core::svg::processor::replace_element_text(face_svg, element_.id, digit_text(value));
     auto tree = horavelle_core::svg::raster::parse_svg_tree(svg_text);
     // Only the digits of one text node changed in a text that parsed before.
     if (!tree) horavelle_platform::fatal("Failed to parse SVG");
@@ -48,13 +49,22 @@ std::expected<gpu::TextureBinding, std::string> DigitRenderer::render_digit_text
     return gpu::create_texture_bind_group(device, queue, *pixmap, fmt::format("{} Texture", element_.id));
 }
 
+std::expected<GroupPictureCache::Picture, std::string> DigitRenderer::picture_of(const wgpu::Device& device,
+                                                                                 wgpu::Queue& queue,
+                                                                                 std::uint32_t value) const {
+    // Every digit of a pass draws from the same face text at the same size, so
+    // the group and the text decide the picture.
+    return pictures_->get_or_draw(element_.id, digit_text(value),
+                                  [&] { return render_digit_texture(device, queue, value); });
+}
+
 std::expected<void, std::string> DigitRenderer::prepare(const PrepareContext& context) {
-    face_svg_.assign(context.face_svg);
+    pictures_ = context.group_pictures;
     box_size_ = context.box_size;
     device_ = context.device;
-    auto texture = render_digit_texture(context.device, context.queue, 0);
-    if (!texture) return std::unexpected(std::move(texture.error()));
-    texture_ = std::move(*texture);
+    auto picture = picture_of(context.device, context.queue, 0);
+    if (!picture) return std::unexpected(std::move(picture.error()));
+    texture_ = std::move(*picture);
     shown_ = 0;
     return {};
 }
@@ -65,9 +75,9 @@ void DigitRenderer::update(wgpu::Queue& queue, const TimeOfDay& time) {
     if (!device_) return;
     // A value whose text leaves nothing to draw keeps the last picture; the
     // next change tries again.
-    auto texture = render_digit_texture(*device_, queue, value);
-    if (!texture) return;
-    texture_ = std::move(*texture);
+    auto picture = picture_of(*device_, queue, value);
+    if (!picture) return;
+    texture_ = std::move(*picture);
     shown_ = value;
 }
 

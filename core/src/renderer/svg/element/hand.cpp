@@ -2,6 +2,8 @@
 
 #include "horavelle_core/renderer/svg/element_hand.hpp"
 
+#include "renderer/svg/element/group_picture.hpp"
+
 #include <fmt/format.h>
 
 #include <bit>
@@ -61,12 +63,9 @@ std::expected<std::unique_ptr<HandRenderer>, std::string> HandRenderer::create(m
 }
 
 std::expected<void, std::string> HandRenderer::prepare(const PrepareContext& context) {
-    auto pixmap = horavelle_core::svg::raster::render_group_at_window_scale(
-        context.tree, element_.id, context.box_size.width, context.box_size.height);
-    if (!pixmap) return std::unexpected(std::move(pixmap.error()));
-
-    auto texture =
-        gpu::create_texture_bind_group(context.device, context.queue, *pixmap, fmt::format("{} Texture", element_.id));
+    // The picture depends on the group alone: the hands of a pass that turn one
+    // group share it, each turning it by its own uniform.
+    auto texture = group_picture(context, element_.id, fmt::format("{} Texture", element_.id));
     if (!texture) return std::unexpected(std::move(texture.error()));
 
     auto buffer = context.device.create_buffer(
@@ -82,7 +81,8 @@ std::expected<void, std::string> HandRenderer::prepare(const PrepareContext& con
     // divided by the drawing's size is the pivot's texture coordinate.
     pivot_ = center_ ? std::array<float, 2>{center_->x / context.tree.width(), center_->y / context.tree.height()}
                      : std::array<float, 2>{0.5f, 0.5f};
-    aspect_ = static_cast<float>(pixmap->width()) / static_cast<float>(pixmap->height());
+    const auto& picture = (*texture)->texture;
+    aspect_ = static_cast<float>(picture.width()) / static_cast<float>(picture.height());
 
     texture_ = std::move(*texture);
     transform_buffer_ = std::move(*buffer);

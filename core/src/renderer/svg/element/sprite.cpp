@@ -3,6 +3,7 @@
 #include "horavelle_core/renderer/svg/element_sprite.hpp"
 
 #include "horavelle_platform/log.hpp"
+#include "renderer/svg/element/group_picture.hpp"
 #include "renderer/svg/element/whole_value.hpp"
 
 #include <fmt/format.h>
@@ -35,12 +36,10 @@ std::expected<void, std::string> SpriteRenderer::prepare(const PrepareContext& c
     textures_.clear();
     for (std::uint32_t i = 0; i < count; ++i) {
         logger.debug("  Rendering sprite texture for digit {}", i);
-        auto pixmap = horavelle_core::svg::raster::render_group_at_window_scale(
-            context.tree, fmt::format("{}_{}", element_.id, i), context.box_size.width, context.box_size.height);
-        if (!pixmap)
-            return std::unexpected(fmt::format("Failed to create sprite texture for digit {}: {}", i, pixmap.error()));
-        auto texture = gpu::create_texture_bind_group(context.device, context.queue, *pixmap,
-                                                      fmt::format("{} Sprite {} Texture", element_.id, i));
+        // A picture depends on its group alone: the sprites of a pass that show
+        // the same group share it.
+        auto texture = group_picture(context, fmt::format("{}_{}", element_.id, i),
+                                     fmt::format("{} Sprite {} Texture", element_.id, i));
         if (!texture)
             return std::unexpected(fmt::format("Failed to create sprite texture for digit {}: {}", i, texture.error()));
         textures_.push_back(std::move(*texture));
@@ -56,7 +55,7 @@ void SpriteRenderer::update(wgpu::Queue&, const TimeOfDay& time) {
 
 void SpriteRenderer::render(wgpu::RenderPass& pass, const TimeOfDay&) {
     if (index_ >= textures_.size()) return;
-    pass.set_bind_group(0, textures_[index_].bind_group);
+    pass.set_bind_group(0, textures_[index_]->bind_group);
     pass.draw_indexed(6, 1, 0, 0, 0);
 }
 

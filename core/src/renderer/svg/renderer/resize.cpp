@@ -66,8 +66,10 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height) {
         return;
     }
     element::GlyphSetCache glyph_sets;
-    const element::PrepareContext context{device_, queue_, *pipelines_, face_svg_, *tree,
-                                          glyph_sets, window, box, fitted_size_};
+    // Pictures of another size or style never serve this pass: both caches are its own.
+    auto group_pictures = std::make_shared<element::GroupPictureCache>(face_svg_);
+    const element::PrepareContext context{device_, queue_, *pipelines_, face_svg_, *tree, glyph_sets,
+                                          group_pictures, window, box, fitted_size_};
     for (auto& renderer : renderers_) {
         if (auto prepared = renderer->prepare(context); !prepared) {
             logger.warn("Failed to re-prepare renderer on resize: {}", prepared.error());

@@ -32,8 +32,10 @@ std::expected<RendererList, std::string> create_element_renderers(
     if (!tree) return std::unexpected(std::move(tree.error()));
 
     element::GlyphSetCache glyph_sets;
-    const element::PrepareContext context{device,      queue,       pipelines, face_svg, *tree, glyph_sets,
-                                          window_size, box_size, fitted_size};
+    // Pictures of another size or style never serve this pass: both caches are its own.
+    auto group_pictures = std::make_shared<element::GroupPictureCache>(std::string(face_svg));
+    const element::PrepareContext context{device, queue, pipelines, face_svg, *tree, glyph_sets,
+                                          group_pictures, window_size, box_size, fitted_size};
     RendererList renderers;
     renderers.reserve(elements.size() + 1);
     for (auto& clock_element : elements) {

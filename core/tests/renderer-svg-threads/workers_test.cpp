@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -44,9 +46,9 @@ struct Threaded {
         while (running->load() > 0 && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(1ms);
     }
 
-    std::expected<sr::SvgRendererPreparation, horavelle_core::renderer::FaceError> build() {
-        return sr::SvgClockRenderer::create(TEST_FACE, std::make_shared<TestWindow>(WindowSize{800, 600}), {},
-                                            services);
+    std::expected<sr::SvgRendererPreparation, horavelle_core::renderer::FaceError> build(
+        const std::string& face = TEST_FACE) {
+        return sr::SvgClockRenderer::create(face, std::make_shared<TestWindow>(WindowSize{800, 600}), {}, services);
     }
 };
 
@@ -120,6 +122,20 @@ TEST(RendererWorkers, AResizeDuringARestyleAbandonsItAndTheFreshOneArrives) {
     }));
     EXPECT_FALSE(renderer->crossfading());
     EXPECT_EQ(renderer->fitted_size(), (sr::PixelSize{900, 450}));
+}
+
+TEST(RendererWorkers, AGlyphOfEmbeddedPicturesIsPreparedOnTheWorker) {
+    // A sprite whose glyph holds two embedded PNGs under a scale and a
+    // gradient ring: measuring it once ended the whole process.
+    std::ifstream in(std::string(HORAVELLE_TEST_DATA) + "/raster-glyph-pictures.svg", std::ios::binary);
+    const std::string face{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(face.empty());
+    Threaded t;
+    auto preparation = t.build(face);
+    ASSERT_TRUE(preparation);
+    auto renderer = hand_over(*preparation);
+    ASSERT_TRUE(renderer);
+    renderer->render({12, 29, 0, 0});
 }
 
 TEST(RendererWorkers, APreparationDroppedBeforeItsWorkerAnswersLeavesTheWorkerToEndQuietly) {

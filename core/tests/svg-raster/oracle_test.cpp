@@ -185,6 +185,14 @@ std::vector<Case> cases() {
          drawing(R"~(<g id="g"><text x="10" y="40" font-size="24" font-family="sans-serif">12:34</text>)~"
                  R"~(<text x="10" y="80" font-size="24" font-family="Times New Roman">56</text></g>)~"),
          "g", 2},
+        // A faded group whose box begins between pixels: its intermediate
+        // surface must not be resampled onto the picture.
+        {"faded-between-pixels",
+         drawing(R"~(<g id="g" opacity="0.6"><rect x="20.3" y="10.7" width="30.1" height="20.2" fill="#c00"/>)~"
+                 R"~(<circle cx="70.45" cy="40.15" r="9.3" fill="#06c"/></g>)~"),
+         "g", 2},
+        // A glyph of large embedded pictures under a scale, with a gradient ring.
+        {"pictures-under-scale", read_fixture("raster-glyph-pictures.svg"), "gl_0", 1.5f},
         {"style-sheet", drawing(R"~(<style>.hand { fill: #0a0; stroke: #000; stroke-width: 3 } #g { opacity: 0.5 }</style>)~"
                                 R"~(<g id="g"><rect class="hand" x="20" y="20" width="60" height="20"/></g>)~"),
          "g", 2},

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -210,10 +211,6 @@ private:
     RsvgHandle* shared_ = nullptr;
 };
 
-bool same(const detail::Box& a, const detail::Box& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 bool contains(const detail::Box& outer, const detail::Box& inner) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;
@@ -231,139 +228,192 @@ detail::Box grow(const detail::Box& box, double by) {
 
 bool finite(const detail::Box& box) { return std::isfinite(box.x + box.y + box.width + box.height); }
 
-// librsvg's box of the group: ink with strokes, grown by the reach of its
-// filters. Exact where librsvg knows the group's drawing; it misses markers,
-// images, and strokes of very small drawings. `geometry` gets the box of the
-// group's geometry, which does hold images, when there is one.
-std::optional<detail::Box> librsvg_box(const SvgTree::Impl& impl, RsvgHandle* handle, xml::NodeId node,
-                                       const std::string& fragment, bool* filtered, std::optional<detail::Box>* geometry_box) {
-    const auto geometry = detail::layer_geometry(handle, fragment.c_str(), impl.width, impl.height,
-                                                 impl.work_scale);
-    if (geometry && geometry->logical.has_area() && finite(geometry->logical)) *geometry_box = geometry->logical;
-    if (!geometry || !geometry->ink.has_area()) return std::nullopt;
-    const detail::FilterReach reach = detail::filter_reach(impl, node);
-    const detail::Box box = detail::grow_by_filters(geometry->ink, geometry->logical, reach);
-    if (!box.has_area() || !finite(box)) return std::nullopt;
-    *filtered = reach.any;
-    return box;
+std::optional<detail::Box> either(const std::optional<detail::Box>& a, const std::optional<detail::Box>& b) {
+    if (a && b) return unite(*a, *b);
+    return a ? a : b;
 }
 
-// What librsvg itself says of a group: its box (see librsvg_box) and the box
-// of its geometry.
+// What librsvg itself says of a group. Its ink box (strokes included) is
+// exact where librsvg knows the group's drawing, but leaves out markers,
+// images and the outer half of strokes in very small drawings; the box of the
+// geometry does hold images.
 struct Sighting {
-    std::optional<detail::Box> known;
+    std::optional<detail::Box> ink;
     std::optional<detail::Box> geometry;
-    bool filtered = false;
+    std::optional<detail::Box> known;  // the ink box grown by the reach of the group's filters
 
-    // Where librsvg sees the group at all.
-    std::optional<detail::Box> seen() const {
-        if (known && geometry) return unite(*known, *geometry);
-        return known ? known : geometry;
-    }
+    // Where librsvg sees the group draw, filter effects included.
+    std::optional<detail::Box> seen() const { return either(known, geometry); }
+    // The same without the filter effects, whose regions may be far larger
+    // than what they draw.
+    std::optional<detail::Box> core() const { return either(ink, geometry); }
 };
 
 Sighting sight(const SvgTree::Impl& impl, RsvgHandle* handle, xml::NodeId node, const std::string& fragment) {
     Sighting sighting;
-    sighting.known = librsvg_box(impl, handle, node, fragment, &sighting.filtered, &sighting.geometry);
+    const auto geometry = detail::layer_geometry(handle, fragment.c_str(), impl.width, impl.height,
+                                                 impl.work_scale);
+    if (!geometry) return sighting;
+    if (geometry->logical.has_area() && finite(geometry->logical)) sighting.geometry = geometry->logical;
+    if (!geometry->ink.has_area() || !finite(geometry->ink)) return sighting;
+    sighting.ink = geometry->ink;
+    const detail::Box box = detail::grow_by_filters(geometry->ink, geometry->logical, detail::filter_reach(impl, node));
+    if (box.has_area() && finite(box)) sighting.known = box;
     return sighting;
 }
 
-// Where the layer box was measured: the box, and the handle whose root
-// viewport covered the region it was measured in.
-struct Layer {
-    detail::Box box;
-    // Filters take part: librsvg's filter output reaches up to a pixel past
-    // the filter region at whatever scale it is drawn.
-    bool filtered = false;
-    std::optional<GroupHandle> handle;
+// A rectangle of whole pixels at one scale: pixel column c covers drawing
+// units [c / scale, (c + 1) / scale). Pictures drawn on such rectangles at one
+// scale share one pixel grid, so any two of them agree pixel for pixel where
+// they overlap, and a picture can be cut down to a part of it.
+struct PixelBox {
+    double left = 0, top = 0, right = 0, bottom = 0;  // whole numbers
+    double width() const { return right - left; }
+    double height() const { return bottom - top; }
+    detail::Box in_units(double scale) const { return {left / scale, top / scale, width() / scale, height() / scale}; }
 };
 
-// The group's layer box in drawing units: everything it draws, found on a
-// recording of its drawing and kept to librsvg's exact box on every side
-// where that already holds it. A region too small to keep an isolated part of
-// the group (opacity, mask or filter, which librsvg keeps only inside the
-// outermost viewport) shows as an extent reaching the region's edge; the
-// region then grows and the group is measured again.
-//
-// Only whether there is a box at all matters to a caller that draws the whole
-// canvas anyway (`whole_box` false): librsvg's box then answers when it has one.
-//
-// `cache`, `sighted` and `shared_region` come from a caller that crops several
-// groups: parsed copies are shared through the cache, librsvg's sighting was
-// taken already, and a group outside the canvas is measured in the shared
-// region when that holds the region it would have had alone.
-std::optional<Layer> layer_box(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
-                               bool whole_box, HandleCache* cache = nullptr, const Sighting* sighted = nullptr,
-                               const detail::Box* shared_region = nullptr) {
-    constexpr int ROUNDS = 4;
-    const detail::Box canvas = GroupHandle::canvas_of(impl);
-    std::optional<GroupHandle> plain(std::in_place, impl, node, nullptr, cache);
-    Layer layer;
-    const Sighting sighting = sighted ? *sighted : sight(impl, plain->get(), node, fragment);
-    const std::optional<detail::Box>& known = sighting.known;
-    layer.filtered = sighting.filtered;
-    if (known && !whole_box) {
-        layer.box = *known;
-        layer.handle = std::move(plain);
-        return layer;
-    }
-    // First measured where librsvg sees the group, with room to spare.
-    const std::optional<detail::Box> seen = sighting.seen();
-    detail::Box region = canvas;
-    if (seen && !contains(canvas, *seen)) {
-        region = grow(*seen, 0.25 * std::max(seen->width, seen->height));
-        if (shared_region && contains(*shared_region, region)) region = *shared_region;
-        plain.reset();
-    }
-    for (int round = 0;; ++round) {
-        if (plain) {
-            layer.handle = std::move(plain);
-            plain.reset();
-        } else {
-            layer.handle.emplace(impl, node, &region, cache);
-        }
-        region = layer.handle->region();
-        const auto drawn = detail::drawn_extent(layer.handle->get(), fragment.c_str(), region,
-                                                known ? &*known : nullptr);
-        if (!drawn || !finite(drawn->box)) {
-            if (!known) return std::nullopt;
-            layer.box = *known;
-            return layer;
-        }
-        const double grain = drawn->grain;
-        const detail::Box& m = drawn->box;
-        if (!known) {
-            layer.box = grow(m, grain);
-        } else {
-            // librsvg's side where the drawing does not reach past it by more
-            // than the measuring grain, the measured one (with a grain to
-            // spare) where it does.
-            const detail::Box& k = *known;
-            const double left = m.x < k.x - grain ? m.x - grain : k.x;
-            const double top = m.y < k.y - grain ? m.y - grain : k.y;
-            const double m_right = m.x + m.width, k_right = k.x + k.width;
-            const double m_bottom = m.y + m.height, k_bottom = k.y + k.height;
-            const double right = m_right > k_right + grain ? m_right + grain : k_right;
-            const double bottom = m_bottom > k_bottom + grain ? m_bottom + grain : k_bottom;
-            layer.box = {left, top, right - left, bottom - top};
-        }
-        // Only what librsvg's box misses can have been lost at the region's edge.
-        const detail::Box inner = grow(region, -2 * grain);
-        auto lost = [&](double m_low, double m_size, double inner_low, double inner_size, double k_low, double k_size) {
-            const bool low = m_low < inner_low && (!known || m_low < k_low - grain);
-            const bool high = m_low + m_size > inner_low + inner_size && (!known || m_low + m_size > k_low + k_size + grain);
-            return low || high;
-        };
-        const detail::Box k = known.value_or(detail::Box{});
-        const bool reaches_edge = lost(m.x, m.width, inner.x, inner.width, k.x, k.width) ||
-                                  lost(m.y, m.height, inner.y, inner.height, k.y, k.height);
-        if (!reaches_edge || round + 1 == ROUNDS) break;
-        layer.handle.reset();
-        region = grow(unite(region, m), 0.5 * std::max(region.width, region.height));
-    }
-    if (!layer.box.has_area() || !finite(layer.box)) return std::nullopt;
-    return layer;
+// The whole pixels that cover `box`, and `margin` pixels more on every side.
+PixelBox covering(const detail::Box& box, double scale, double margin) {
+    return {std::floor(box.x * scale) - margin, std::floor(box.y * scale) - margin,
+            std::ceil((box.x + box.width) * scale) + margin, std::ceil((box.y + box.height) * scale) + margin};
 }
+
+// Whether the box lies where doubles still count whole pixels exactly.
+bool exact(const PixelBox& box) {
+    constexpr double FAR = 0x1p40;
+    for (const double v : {box.left, box.top, box.right, box.bottom}) {
+        if (!(std::abs(v) <= FAR)) return false;
+    }
+    return true;
+}
+
+// Whether a picture of the box can be drawn and kept: cairo's side limit and
+// the most pixels a group may ask for.
+bool drawable(const PixelBox& box) {
+    return exact(box) && box.width() >= 1 && box.height() >= 1 && box.width() <= MAX_RENDER_SIDE &&
+           box.height() <= MAX_RENDER_SIDE && box.width() * box.height() <= double(MAX_CROPPED_PIXELS);
+}
+
+// Draws one group alone at one scale on pictures that each cover a PixelBox,
+// the way the whole drawing is drawn: onto a cairo image surface, with a root
+// viewport whose corner lies on the pixel grid (librsvg's intermediate
+// surfaces for opacity, masks and filters start there, so they are never
+// resampled) and that covers the picture (librsvg keeps those effects only
+// inside it). That viewport is the drawing's canvas where the picture lies on
+// it, else the shared region of a set of groups or a region of the group's own.
+class GroupPainter {
+public:
+    GroupPainter(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment, double scale,
+                 HandleCache* cache, const detail::Box* shared_region)
+        : impl_(impl), node_(node), fragment_(fragment), scale_(scale), cache_(cache), shared_region_(shared_region) {
+        const detail::Box canvas = GroupHandle::canvas_of(impl);
+        canvas_fits_ = canvas.width * scale <= MAX_RENDER_SIDE && canvas.height * scale <= MAX_RENDER_SIDE;
+    }
+
+    // The picture of `box` (which must be drawable); none when cairo or
+    // librsvg refuses it.
+    std::optional<Pixmap> paint(const PixelBox& box) {
+        const detail::Box units = box.in_units(scale_);
+        if (!handle_ || !contains(handle_->region(), units)) {
+            handle_.reset();  // it may hold the tree's lock
+            const detail::Box canvas = GroupHandle::canvas_of(impl_);
+            if (canvas_fits_ && contains(canvas, units)) {
+                handle_.emplace(impl_, node_, nullptr, cache_);
+            } else if (shared_region_ && contains(*shared_region_, units)) {
+                handle_.emplace(impl_, node_, shared_region_, cache_);
+            } else {
+                // Room to grow into without parsing the text again, at little
+                // cost for librsvg's intermediate surfaces, which cover it all.
+                const double room = std::ceil(std::max(box.width(), box.height()) / 8.0);
+                const detail::Box region =
+                    PixelBox{box.left - room, box.top - room, box.right + room, box.bottom + room}.in_units(scale_);
+                handle_.emplace(impl_, node_, &region, cache_);
+            }
+        }
+        auto pixmap = Pixmap::create(static_cast<std::uint32_t>(box.width()), static_cast<std::uint32_t>(box.height()));
+        if (!pixmap) return std::nullopt;
+        {
+            detail::CairoCanvas cairo(*pixmap, false);
+            if (!cairo.ok()) return std::nullopt;
+            handle_->draw(cairo.cr(), fragment_, scale_, -box.left, -box.top);
+        }
+        return pixmap;
+    }
+
+private:
+    const SvgTree::Impl& impl_;
+    xml::NodeId node_;
+    const std::string& fragment_;
+    double scale_;
+    HandleCache* cache_;
+    const detail::Box* shared_region_;
+    bool canvas_fits_ = false;
+    std::optional<GroupHandle> handle_;
+};
+
+// `picture` cut down to `part`.
+std::optional<Pixmap> cut(Pixmap&& picture, const detail::PixelExtent& part) {
+    const std::uint32_t width = part.right - part.left, height = part.bottom - part.top;
+    if (width == picture.width() && height == picture.height()) return std::move(picture);
+    auto out = Pixmap::create(width, height);
+    if (!out) return std::nullopt;
+    const std::span<const std::uint8_t> from = picture.data();
+    const std::span<std::uint8_t> to = out->data();
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::memcpy(to.data() + std::size_t{y} * out->stride(),
+                    from.data() + std::size_t{part.top + y} * picture.stride() + std::size_t{part.left} * 4,
+                    std::size_t{width} * 4);
+    }
+    return out;
+}
+
+// A group drawn alone at one scale, cut to the pixels it draws (any alpha).
+struct Drawn {
+    Pixmap pixmap;
+    double left = 0, top = 0;  // the pixel map's corner, whole pixels of the scale's grid
+};
+
+// The group's layer box is what it really draws at the scale asked for: the
+// group is drawn on a picture around where librsvg sees it, with a margin;
+// where its pixels reach the picture's border it is drawn again on a larger
+// one, until nothing reaches the border. A picture that would grow past what
+// a group may ask for (or the rounds that may take) means no box: a face's
+// group is untrusted. The first picture of a group whose filter regions are
+// undrawably large covers only what it draws before its filters.
+std::optional<Drawn> draw_alone(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
+                                double scale, const Sighting& sighting, HandleCache* cache,
+                                const detail::Box* shared_region) {
+    if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
+    constexpr double MARGIN = 2;  // pixels
+    constexpr int ROUNDS = 12;
+    const std::optional<detail::Box> seen = sighting.seen();
+    PixelBox box = covering(seen ? *seen : GroupHandle::canvas_of(impl), scale, MARGIN);
+    if (!drawable(box) && sighting.core()) box = covering(*sighting.core(), scale, MARGIN);
+    GroupPainter painter(impl, node, fragment, scale, cache, shared_region);
+    for (int round = 0; round < ROUNDS && drawable(box); ++round) {
+        auto picture = painter.paint(box);
+        if (!picture) return std::nullopt;
+        const auto extent = detail::drawn_extent(*picture);
+        if (!extent) return std::nullopt;
+        if (!extent->reaches_border()) {
+            auto pixmap = cut(std::move(*picture), *extent);
+            if (!pixmap) return std::nullopt;
+            return Drawn{std::move(*pixmap), box.left + extent->left, box.top + extent->top};
+        }
+        const double across = std::max(16.0, std::ceil(box.width() / 2));
+        const double down = std::max(16.0, std::ceil(box.height() / 2));
+        if (extent->reaches_left) box.left -= across;
+        if (extent->reaches_right) box.right += across;
+        if (extent->reaches_top) box.top -= down;
+        if (extent->reaches_bottom) box.bottom += down;
+    }
+    return std::nullopt;
+}
+
+// The scale at which a drawing's longer side is 256 pixels: enough to tell
+// whether a group draws anything where no target scale is given.
+double looking_scale(const SvgTree::Impl& impl) { return 256.0 / std::max(impl.width, impl.height); }
 
 }  // namespace
 
@@ -374,24 +424,30 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
     if (!node) return std::unexpected(node.error());
     const detail::Fit fit = detail::fit(impl.width, impl.height, width, height);
     Pixmap pixmap = detail::new_pixmap(fit.pixels);
+    if (!detail::shown_by_switches(impl, *node)) return std::unexpected(no_visible_area(id));
 
     const std::string fragment = fmt::format("#{}", id);
-    auto layer = layer_box(impl, *node, fragment, false);
-    if (!layer) return std::unexpected(no_visible_area(id));
-    if (!(fit.scale > 0) || !std::isfinite(fit.scale)) return pixmap;  // a target of no size
+    const bool valid_scale = fit.scale > 0 && std::isfinite(fit.scale);
     // The picture is the drawing's own canvas: drawn on a handle whose root
     // viewport is that canvas, the group keeps exactly what the whole drawing
     // keeps of it.
-    const detail::Box canvas = GroupHandle::canvas_of(impl);
-    if (!same(layer->handle->region(), canvas)) {
-        layer->handle.reset();
-        layer->handle.emplace(impl, *node);
+    std::optional<GroupHandle> handle(std::in_place, impl, *node);
+    const Sighting sighting = sight(impl, handle->get(), *node, fragment);
+    if (!sighting.known) {
+        // librsvg sees nothing drawn (a group of images, say): only a picture tells.
+        handle.reset();
+        if (!draw_alone(impl, *node, fragment, valid_scale ? fit.scale : looking_scale(impl), sighting, nullptr,
+                        nullptr)) {
+            return std::unexpected(no_visible_area(id));
+        }
+        handle.emplace(impl, *node);
     }
+    if (!valid_scale) return pixmap;  // a target of no size
     {
         detail::CairoCanvas cairo(pixmap, false);
         if (!cairo.ok()) return std::unexpected(no_visible_area(id));
         cairo_scale(cairo.cr(), fit.stretch_x, fit.stretch_y);
-        if (!layer->handle->draw(cairo.cr(), fragment, fit.scale, 0.0, 0.0)) return std::unexpected(no_visible_area(id));
+        if (!handle->draw(cairo.cr(), fragment, fit.scale, 0.0, 0.0)) return std::unexpected(no_visible_area(id));
     }
     return pixmap;
 }
@@ -399,55 +455,29 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
 namespace {
 
 // render_group_cropped of one group; the last three come from a caller that
-// crops several groups (see layer_box). A handle over the shared region draws
-// the group however much larger than its box the region is: the region is no
-// larger than the canvas, and nothing in such a group is drawn through a
-// surface of the viewport's size.
+// crops several groups: parsed copies are shared through the cache, librsvg's
+// sighting was taken already, and a group outside the canvas that draws
+// nothing through intermediate surfaces is drawn on one copy whose root
+// viewport covers the region around all of them.
 std::expected<GroupRaster, std::string> crop(const SvgTree::Impl& impl, std::string_view id, float scale,
                                              HandleCache* cache, const Sighting* sighted,
                                              const detail::Box* shared_region) {
     const auto node = find_group(impl, id);
     if (!node) return std::unexpected(node.error());
+    if (!detail::shown_by_switches(impl, *node)) return std::unexpected(no_visible_area(id));
 
     const std::string fragment = fmt::format("#{}", id);
-    auto layer = layer_box(impl, *node, fragment, true, cache, sighted, shared_region);
-    if (!layer) return std::unexpected(no_visible_area(id));
-    if (layer->filtered && scale > 0 && std::isfinite(scale)) layer->box = grow(layer->box, 1.0 / scale);
-    const RectF bounds = layer->box.to_rect();
-    const std::uint32_t pixel_width = detail::truncate_to_u32(std::ceil((bounds.right - bounds.left) * scale));
-    const std::uint32_t pixel_height = detail::truncate_to_u32(std::ceil((bounds.bottom - bounds.top) * scale));
-    if (pixel_width > MAX_RENDER_SIDE || pixel_height > MAX_RENDER_SIDE ||
-        std::uint64_t{pixel_width} * pixel_height > MAX_CROPPED_PIXELS) {
-        return std::unexpected(no_visible_area(id));
+    Sighting sighting;
+    if (sighted) {
+        sighting = *sighted;
+    } else {
+        const GroupHandle plain(impl, *node, nullptr, cache);
+        sighting = sight(impl, plain.get(), *node, fragment);
     }
-    auto created = Pixmap::create(pixel_width, pixel_height);
-    if (!created) return std::unexpected(no_visible_area(id));
-    Pixmap pixmap = std::move(*created);
-    {
-        // Drawn on a handle whose root viewport covers the box, so that nothing
-        // of it is lost; one that covers much more than the box would make
-        // librsvg's intermediate surfaces needlessly large.
-        const detail::Box box{bounds.left, bounds.top, double(bounds.right) - bounds.left,
-                              double(bounds.bottom) - bounds.top};
-        const detail::Box canvas = GroupHandle::canvas_of(impl);
-        const detail::Box& region = layer->handle->region();
-        const bool on_canvas = same(region, canvas);
-        const bool shared = shared_region && same(region, *shared_region);
-        const bool small_enough = (shared || region.width * region.height <= 4 * box.width * box.height) &&
-                                  std::max(region.width, region.height) * scale <= MAX_RENDER_SIDE;
-        const bool region_fits = contains(region, box) && (on_canvas || small_enough);
-        if (!region_fits) {
-            layer->handle.reset();
-            layer->handle.emplace(impl, *node, contains(canvas, box) ? nullptr : &box, cache);
-        }
-        detail::CairoCanvas cairo(pixmap, false);
-        if (!cairo.ok()) return std::unexpected(no_visible_area(id));
-        // The box's top-left corner lands on pixel (0, 0).
-        if (!layer->handle->draw(cairo.cr(), fragment, scale, -double(bounds.left) * scale,
-                                 -double(bounds.top) * scale)) {
-            return std::unexpected(no_visible_area(id));
-        }
-    }
+    auto drawn = draw_alone(impl, *node, fragment, scale, sighting, cache, shared_region);
+    if (!drawn) return std::unexpected(no_visible_area(id));
+    const Pixmap& pixmap = drawn->pixmap;
+    const PointF origin{static_cast<float>(drawn->left / scale), static_cast<float>(drawn->top / scale)};
 
     // The box around the pixels that are more than faint: row by row, the
     // first such pixel from the left and, past what the box already holds,
@@ -471,9 +501,9 @@ std::expected<GroupRaster, std::string> crop(const SvgTree::Impl& impl, std::str
         max_y = y + 1;
     }
     if (!any) return std::unexpected(no_visible_area(id));
-    const RectF visible{bounds.left + float(min_x) / scale, bounds.top + float(min_y) / scale,
-                        bounds.left + float(max_x) / scale, bounds.top + float(max_y) / scale};
-    return GroupRaster{std::move(pixmap), PointF{bounds.left, bounds.top}, visible};
+    const RectF visible{origin.x + float(min_x) / scale, origin.y + float(min_y) / scale,
+                        origin.x + float(max_x) / scale, origin.y + float(max_y) / scale};
+    return GroupRaster{std::move(drawn->pixmap), origin, visible};
 }
 
 }  // namespace
@@ -490,9 +520,9 @@ std::expected<std::vector<GroupRaster>, std::string> render_groups_cropped(const
     HandleCache cache;
     // librsvg's sighting of every group, and one region around all those that
     // lie outside the canvas: groups side by side (the glyphs of a set, parked
-    // next to each other) are then measured and drawn on one parsed copy. A
-    // group that librsvg may draw through an intermediate surface keeps a
-    // region of its own, which its picture depends on.
+    // next to each other) are then drawn on one parsed copy. A group that
+    // librsvg may draw through an intermediate surface keeps a region of its
+    // own: those surfaces cover the whole region.
     std::vector<std::optional<Sighting>> sightings(ids.size());
     std::vector<bool> sharing(ids.size(), false);
     std::optional<detail::Box> region;
@@ -508,8 +538,15 @@ std::expected<std::vector<GroupRaster>, std::string> render_groups_cropped(const
         sharing[i] = true;
     }
     // Kept no larger than the canvas, as a bound on what librsvg's own
-    // surfaces for the shared copy may cover.
-    if (region && !(region->width * region->height <= canvas.width * canvas.height)) region.reset();
+    // surfaces for the shared copy may cover, and on the pixel grid.
+    if (region) {
+        const PixelBox pixels = covering(*region, scale, 0);
+        if (region->width * region->height <= canvas.width * canvas.height && exact(pixels)) {
+            region = pixels.in_units(scale);
+        } else {
+            region.reset();
+        }
+    }
 
     std::vector<GroupRaster> rasters;
     rasters.reserve(ids.size());

@@ -62,6 +62,10 @@ struct Geometry {
 std::optional<Geometry> layer_geometry(RsvgHandle* handle, const char* fragment, float width, float height,
                                        double work_scale);
 
+// Whether a systemLanguage list names English: a tag "en" or one that starts
+// with "en-", in any case. Faces see English whatever the process's locale.
+bool matches_english(std::string_view list);
+
 // 1, or for a drawing whose larger side is above 16384 or below 64 units a
 // power of two that brings it into 8192 ..< 16384 or 64 ..< 128: cairo's 24.8
 // fixed point then keeps both range and precision, and librsvg's
@@ -127,3 +131,11 @@ struct SvgTree::Impl {
 };
 
 }  // namespace horavelle_core::svg::raster
+
+namespace horavelle_core::svg::raster::detail {
+
+// Whether every `switch` above `node` shows the child that `node` lies in, as
+// the whole drawing does. A child that a switch passes over draws nothing.
+bool shown_by_switches(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId node);
+
+}  // namespace horavelle_core::svg::raster::detail

@@ -127,6 +127,13 @@ std::vector<Case> cases() {
          drawing(fmt::format(R"~(<g id="g"><rect x="20" y="10" width="20" height="20" fill="#36c"/>)~"
                              R"~(<image x="120" y="50" width="30" height="30" href="{}"/></g>)~", png)),
          "g", 2},
+        // A picture reaching past the shapes, and one inside them: measuring
+        // this on a replayed recording once ended the process in cairo.
+        {"images-around-and-inside-shapes",
+         drawing(fmt::format(R"~(<g id="g"><image x="10" y="10" width="180" height="80" href="{0}"/>)~"
+                             R"~(<rect x="20" y="20" width="160" height="60" fill="#888"/>)~"
+                             R"~(<image x="41" y="28" width="6" height="6" href="{0}"/></g>)~", png)),
+         "g", 2},
         {"image-outside-canvas-faded",
          drawing(R"~(<g id="g" transform="translate(20 130)" opacity="0.7"><image width="40" height="40" )~"
                  R"~(href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII="/></g>)~"),

@@ -47,9 +47,10 @@ TEST(FaceRaster, EveryGlyphRastersWithItsWholeArtwork) {
         const std::uint64_t before = raster::texts_parsed();
         const auto glyphs = raster::render_groups_cropped(*tree, ids, scale);
         ASSERT_TRUE(glyphs.has_value()) << glyphs.error();
-        // The beads are drawn together on one copy of the text.
+        // Nothing in a bead is drawn through an intermediate surface: the
+        // tree's own parse draws them all.
         if (std::string_view(set) == "bit") {
-            EXPECT_EQ(raster::texts_parsed() - before, 1u);
+            EXPECT_EQ(raster::texts_parsed() - before, 0u);
         }
         for (std::size_t i = 0; i < ids.size(); ++i) {
             SCOPED_TRACE(ids[i]);

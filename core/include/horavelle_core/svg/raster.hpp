@@ -201,14 +201,17 @@ Pixmap render_tree_to_fit(const SvgTree& tree, std::uint32_t width, std::uint32_
 // the same target (same pixel map size). Its ancestors' transforms apply, their
 // opacity, clip paths, masks and filters do not. Errors:
 // "Element '{}' not found in SVG", "Element '{}' must be a group <g>",
-// "Element '{}' has no visible area".
+// "Element '{}' has no visible area" (also for a child that a `switch` passes
+// over, of which the whole drawing shows nothing).
 std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& tree, std::string_view id,
                                                                 std::uint32_t width, std::uint32_t height);
 
 // The group with this id at `scale` pixels per drawing unit, cut to its layer
-// box: everything it draws (fills, strokes, markers, images, text and filter
-// effects), wherever it lies, with percentages and gradients resolved against
-// the drawing's own viewport. Same errors; a box that makes no
+// box: the whole pixels of that scale's grid (pixel column c covers drawing
+// units [c / scale, (c + 1) / scale)) around every pixel it draws there
+// (fills, strokes, markers, images, text and filter effects), wherever it
+// lies, with percentages and gradients resolved against the drawing's own
+// viewport. Same errors; a box that makes no
 // drawable pixel map (a side of 0 or above MAX_RENDER_SIDE, or more than
 // MAX_CROPPED_PIXELS in all) or a group with no pixel of alpha 16 or more has
 // no visible area.

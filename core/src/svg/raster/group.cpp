@@ -222,10 +222,6 @@ detail::Box unite(const detail::Box& a, const detail::Box& b) {
     return {left, top, right - left, bottom - top};
 }
 
-detail::Box grow(const detail::Box& box, double by) {
-    return {box.x - by, box.y - by, box.width + 2 * by, box.height + 2 * by};
-}
-
 bool finite(const detail::Box& box) { return std::isfinite(box.x + box.y + box.width + box.height); }
 
 std::optional<detail::Box> either(const std::optional<detail::Box>& a, const std::optional<detail::Box>& b) {
@@ -296,17 +292,21 @@ bool drawable(const PixelBox& box) {
 }
 
 // Draws one group alone at one scale on pictures that each cover a PixelBox,
-// the way the whole drawing is drawn: onto a cairo image surface, with a root
-// viewport whose corner lies on the pixel grid (librsvg's intermediate
-// surfaces for opacity, masks and filters start there, so they are never
-// resampled) and that covers the picture (librsvg keeps those effects only
-// inside it). That viewport is the drawing's canvas where the picture lies on
-// it, else the shared region of a set of groups or a region of the group's own.
+// the way the whole drawing is drawn: onto a cairo image surface, under a
+// root viewport whose corner lies on the pixel grid. librsvg draws a group's
+// opacity, masks and filters through intermediate surfaces that start at that
+// corner (so they are never resampled) and that cover only that viewport.
+// Such a group is drawn on the drawing's canvas where the picture lies on it,
+// else on a copy whose root viewport is a region around the picture. Any
+// other group is drawn on the canvas wherever it lies: nothing of it is lost
+// outside the viewport, and the pictures of one group, or of the glyphs of a
+// set, are then all drawn the same way, pixel for pixel.
 class GroupPainter {
 public:
     GroupPainter(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment, double scale,
-                 HandleCache* cache, const detail::Box* shared_region)
-        : impl_(impl), node_(node), fragment_(fragment), scale_(scale), cache_(cache), shared_region_(shared_region) {
+                 HandleCache* cache)
+        : impl_(impl), node_(node), fragment_(fragment), scale_(scale), cache_(cache),
+          isolates_(may_isolate(impl, node)) {
         const detail::Box canvas = GroupHandle::canvas_of(impl);
         canvas_fits_ = canvas.width * scale <= MAX_RENDER_SIDE && canvas.height * scale <= MAX_RENDER_SIDE;
     }
@@ -315,13 +315,13 @@ public:
     // librsvg refuses it.
     std::optional<Pixmap> paint(const PixelBox& box) {
         const detail::Box units = box.in_units(scale_);
-        if (!handle_ || !contains(handle_->region(), units)) {
+        const bool on_canvas = isolates_ ? canvas_fits_ && contains(GroupHandle::canvas_of(impl_), units)
+                                         : within_cairo_range(box);
+        if (!handle_ || (on_canvas ? !on_canvas_ : !contains(handle_->region(), units))) {
             handle_.reset();  // it may hold the tree's lock
-            const detail::Box canvas = GroupHandle::canvas_of(impl_);
-            if (canvas_fits_ && contains(canvas, units)) {
+            on_canvas_ = on_canvas;
+            if (on_canvas) {
                 handle_.emplace(impl_, node_, nullptr, cache_);
-            } else if (shared_region_ && contains(*shared_region_, units)) {
-                handle_.emplace(impl_, node_, shared_region_, cache_);
             } else {
                 // Room to grow into without parsing the text again, at little
                 // cost for librsvg's intermediate surfaces, which cover it all.
@@ -342,13 +342,23 @@ public:
     }
 
 private:
+    // Whether the canvas's viewport, placed for this picture, stays well
+    // inside the range of cairo's fixed-point coordinates.
+    bool within_cairo_range(const PixelBox& box) const {
+        constexpr double RANGE = 0x1p22;  // pixels
+        const detail::Box canvas = GroupHandle::canvas_of(impl_);
+        return std::abs(box.left) <= RANGE && std::abs(box.top) <= RANGE && std::abs(box.right) <= RANGE &&
+               std::abs(box.bottom) <= RANGE && canvas.width * scale_ <= RANGE && canvas.height * scale_ <= RANGE;
+    }
+
     const SvgTree::Impl& impl_;
     xml::NodeId node_;
     const std::string& fragment_;
     double scale_;
     HandleCache* cache_;
-    const detail::Box* shared_region_;
+    bool isolates_ = false;
     bool canvas_fits_ = false;
+    bool on_canvas_ = false;
     std::optional<GroupHandle> handle_;
 };
 
@@ -382,15 +392,14 @@ struct Drawn {
 // group is untrusted. The first picture of a group whose filter regions are
 // undrawably large covers only what it draws before its filters.
 std::optional<Drawn> draw_alone(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
-                                double scale, const Sighting& sighting, HandleCache* cache,
-                                const detail::Box* shared_region) {
+                                double scale, const Sighting& sighting, HandleCache* cache) {
     if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
     constexpr double MARGIN = 2;  // pixels
     constexpr int ROUNDS = 12;
     const std::optional<detail::Box> seen = sighting.seen();
     PixelBox box = covering(seen ? *seen : GroupHandle::canvas_of(impl), scale, MARGIN);
     if (!drawable(box) && sighting.core()) box = covering(*sighting.core(), scale, MARGIN);
-    GroupPainter painter(impl, node, fragment, scale, cache, shared_region);
+    GroupPainter painter(impl, node, fragment, scale, cache);
     for (int round = 0; round < ROUNDS && drawable(box); ++round) {
         auto picture = painter.paint(box);
         if (!picture) return std::nullopt;
@@ -436,8 +445,7 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
     if (!sighting.known) {
         // librsvg sees nothing drawn (a group of images, say): only a picture tells.
         handle.reset();
-        if (!draw_alone(impl, *node, fragment, valid_scale ? fit.scale : looking_scale(impl), sighting, nullptr,
-                        nullptr)) {
+        if (!draw_alone(impl, *node, fragment, valid_scale ? fit.scale : looking_scale(impl), sighting, nullptr)) {
             return std::unexpected(no_visible_area(id));
         }
         handle.emplace(impl, *node);
@@ -454,27 +462,21 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
 
 namespace {
 
-// render_group_cropped of one group; the last three come from a caller that
-// crops several groups: parsed copies are shared through the cache, librsvg's
-// sighting was taken already, and a group outside the canvas that draws
-// nothing through intermediate surfaces is drawn on one copy whose root
-// viewport covers the region around all of them.
+// render_group_cropped of one group; parsed copies of the text come from the
+// cache of a caller that crops several groups, when there is one.
 std::expected<GroupRaster, std::string> crop(const SvgTree::Impl& impl, std::string_view id, float scale,
-                                             HandleCache* cache, const Sighting* sighted,
-                                             const detail::Box* shared_region) {
+                                             HandleCache* cache) {
     const auto node = find_group(impl, id);
     if (!node) return std::unexpected(node.error());
     if (!detail::shown_by_switches(impl, *node)) return std::unexpected(no_visible_area(id));
 
     const std::string fragment = fmt::format("#{}", id);
     Sighting sighting;
-    if (sighted) {
-        sighting = *sighted;
-    } else {
+    {
         const GroupHandle plain(impl, *node, nullptr, cache);
         sighting = sight(impl, plain.get(), *node, fragment);
     }
-    auto drawn = draw_alone(impl, *node, fragment, scale, sighting, cache, shared_region);
+    auto drawn = draw_alone(impl, *node, fragment, scale, sighting, cache);
     if (!drawn) return std::unexpected(no_visible_area(id));
     const Pixmap& pixmap = drawn->pixmap;
     const PointF origin{static_cast<float>(drawn->left / scale), static_cast<float>(drawn->top / scale)};
@@ -509,50 +511,19 @@ std::expected<GroupRaster, std::string> crop(const SvgTree::Impl& impl, std::str
 }  // namespace
 
 std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale) {
-    return crop(tree.impl(), id, scale, nullptr, nullptr, nullptr);
+    return crop(tree.impl(), id, scale, nullptr);
 }
 
 std::expected<std::vector<GroupRaster>, std::string> render_groups_cropped(const SvgTree& tree,
                                                                            std::span<const std::string> ids,
                                                                            float scale) {
-    const SvgTree::Impl& impl = tree.impl();
-    const detail::Box canvas = GroupHandle::canvas_of(impl);
+    // The glyphs of a set usually share their ancestors, and so one copy of
+    // the text with those neutralised.
     HandleCache cache;
-    // librsvg's sighting of every group, and one region around all those that
-    // lie outside the canvas: groups side by side (the glyphs of a set, parked
-    // next to each other) are then drawn on one parsed copy. A group that
-    // librsvg may draw through an intermediate surface keeps a region of its
-    // own: those surfaces cover the whole region.
-    std::vector<std::optional<Sighting>> sightings(ids.size());
-    std::vector<bool> sharing(ids.size(), false);
-    std::optional<detail::Box> region;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        const auto node = find_group(impl, ids[i]);
-        if (!node) continue;
-        const GroupHandle plain(impl, *node, nullptr, &cache);
-        const std::optional<detail::Box> seen =
-            sightings[i].emplace(sight(impl, plain.get(), *node, fmt::format("#{}", ids[i]))).seen();
-        if (!seen || contains(canvas, *seen) || may_isolate(impl, *node)) continue;
-        const detail::Box around = grow(*seen, 0.25 * std::max(seen->width, seen->height));
-        region = region ? unite(*region, around) : around;
-        sharing[i] = true;
-    }
-    // Kept no larger than the canvas, as a bound on what librsvg's own
-    // surfaces for the shared copy may cover, and on the pixel grid.
-    if (region) {
-        const PixelBox pixels = covering(*region, scale, 0);
-        if (region->width * region->height <= canvas.width * canvas.height && exact(pixels)) {
-            region = pixels.in_units(scale);
-        } else {
-            region.reset();
-        }
-    }
-
     std::vector<GroupRaster> rasters;
     rasters.reserve(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        auto raster = crop(impl, ids[i], scale, &cache, sightings[i] ? &*sightings[i] : nullptr,
-                           region && sharing[i] ? &*region : nullptr);
+    for (const std::string& id : ids) {
+        auto raster = crop(tree.impl(), id, scale, &cache);
         if (!raster) return std::unexpected(std::move(raster.error()));
         rasters.push_back(std::move(*raster));
     }

@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -97,17 +97,38 @@ std::vector<detail::Edit> switch_edits(const SvgTree::Impl& impl, xml::NodeId no
     return edits;
 }
 
+// Properties under which librsvg may draw an element, or what it refers to,
+// on an intermediate surface.
+constexpr std::string_view ISOLATING[] = {"opacity", "filter", "mask", "clip-path", "mix-blend-mode", "isolation",
+                                          "marker", "marker-start", "marker-mid", "marker-end"};
+
+// Whether a style attribute declares any of those properties. One with a
+// comment or an escape, which could hide a name, counts as declaring them.
+bool isolating_style(std::string_view style) {
+    if (style.find_first_of("/\\") != std::string_view::npos) return true;
+    while (!style.empty()) {
+        const auto semicolon = style.find(';');
+        std::string_view name = style.substr(0, std::min(semicolon, style.find(':')));
+        style = semicolon == std::string_view::npos ? std::string_view{} : style.substr(semicolon + 1);
+        const auto first = name.find_first_not_of(" \t\r\n\f");
+        if (first == std::string_view::npos) continue;
+        name = name.substr(first, name.find_last_not_of(" \t\r\n\f") - first + 1);
+        // Property names are matched without regard to ASCII case.
+        const auto same = [name](std::string_view property) {
+            return std::ranges::equal(name, property, [](char a, char b) { return (a | 0x20) == b; });
+        };
+        if (std::ranges::any_of(ISOLATING, same)) return true;
+    }
+    return false;
+}
+
 // Whether librsvg may draw part of the group on an intermediate surface as
 // large as the viewport (opacity, masks, filters, blending, isolation,
-// markers, or whatever a style may set), following `use` references. Such a
-// surface is resampled onto the picture where the viewport's corner falls
-// between pixels, so the picture of such a group depends on the viewport it
-// is drawn in.
+// markers, in attributes or styles, or whatever a style sheet may set),
+// following `use` references. Such a surface covers only the root viewport:
+// what lies outside it is lost.
 bool may_isolate(const SvgTree::Impl& impl, xml::NodeId group) {
     if (impl.has_stylesheet) return true;
-    constexpr std::string_view isolating[] = {"opacity", "filter",     "mask",         "clip-path",  "style",
-                                              "mix-blend-mode", "isolation", "marker", "marker-start", "marker-mid",
-                                              "marker-end"};
     const xml::Document& doc = impl.document;
     std::vector<xml::NodeId> pending{group};
     std::unordered_set<xml::NodeId> visited{group};
@@ -117,9 +138,10 @@ bool may_isolate(const SvgTree::Impl& impl, xml::NodeId group) {
         for (xml::NodeId i = top, end = doc.node(top).subtree_end; i < end; ++i) {
             const xml::Node& node = doc.node(i);
             if (!node.is_element()) continue;
-            for (std::string_view name : isolating) {
+            for (std::string_view name : ISOLATING) {
                 if (node.attribute(name)) return true;
             }
+            if (const auto style = node.attribute_value("style"); style && isolating_style(*style)) return true;
             const xml::Attribute* href = node.local_name == "use" ? node.href() : nullptr;
             if (!href || !href->value.starts_with('#')) continue;
             const xml::NodeId target = impl.find(std::string_view(href->value).substr(1));
@@ -267,6 +289,10 @@ struct PixelBox {
     double width() const { return right - left; }
     double height() const { return bottom - top; }
     detail::Box in_units(double scale) const { return {left / scale, top / scale, width() / scale, height() / scale}; }
+    // The top-left corner in drawing units, as a caller receives it. A
+    // picture is drawn with exactly this corner at its pixel (0, 0), so that
+    // whoever places it by its corner places it where it was drawn.
+    PointF corner(double scale) const { return {static_cast<float>(left / scale), static_cast<float>(top / scale)}; }
 };
 
 // The whole pixels that cover `box`, and `margin` pixels more on every side.
@@ -336,7 +362,8 @@ public:
         {
             detail::CairoCanvas cairo(*pixmap, false);
             if (!cairo.ok()) return std::nullopt;
-            handle_->draw(cairo.cr(), fragment_, scale_, -box.left, -box.top);
+            const PointF corner = box.corner(scale_);
+            handle_->draw(cairo.cr(), fragment_, scale_, -double(corner.x) * scale_, -double(corner.y) * scale_);
         }
         return pixmap;
     }
@@ -362,26 +389,10 @@ private:
     std::optional<GroupHandle> handle_;
 };
 
-// `picture` cut down to `part`.
-std::optional<Pixmap> cut(Pixmap&& picture, const detail::PixelExtent& part) {
-    const std::uint32_t width = part.right - part.left, height = part.bottom - part.top;
-    if (width == picture.width() && height == picture.height()) return std::move(picture);
-    auto out = Pixmap::create(width, height);
-    if (!out) return std::nullopt;
-    const std::span<const std::uint8_t> from = picture.data();
-    const std::span<std::uint8_t> to = out->data();
-    for (std::uint32_t y = 0; y < height; ++y) {
-        std::memcpy(to.data() + std::size_t{y} * out->stride(),
-                    from.data() + std::size_t{part.top + y} * picture.stride() + std::size_t{part.left} * 4,
-                    std::size_t{width} * 4);
-    }
-    return out;
-}
-
-// A group drawn alone at one scale, cut to the pixels it draws (any alpha).
+// A group drawn alone at one scale: the picture and the box it covers.
 struct Drawn {
     Pixmap pixmap;
-    double left = 0, top = 0;  // the pixel map's corner, whole pixels of the scale's grid
+    PixelBox box;
 };
 
 // The group's layer box is what it really draws at the scale asked for: the
@@ -390,7 +401,9 @@ struct Drawn {
 // one, until nothing reaches the border. A picture that would grow past what
 // a group may ask for (or the rounds that may take) means no box: a face's
 // group is untrusted. The first picture of a group whose filter regions are
-// undrawably large covers only what it draws before its filters.
+// undrawably large covers only what it draws before its filters. The group
+// is then drawn once more on the box of its drawn pixels, with that box's
+// corner exactly where the caller will take it to be.
 std::optional<Drawn> draw_alone(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
                                 double scale, const Sighting& sighting, HandleCache* cache) {
     if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
@@ -406,9 +419,11 @@ std::optional<Drawn> draw_alone(const SvgTree::Impl& impl, xml::NodeId node, con
         const auto extent = detail::drawn_extent(*picture);
         if (!extent) return std::nullopt;
         if (!extent->reaches_border()) {
-            auto pixmap = cut(std::move(*picture), *extent);
-            if (!pixmap) return std::nullopt;
-            return Drawn{std::move(*pixmap), box.left + extent->left, box.top + extent->top};
+            const PixelBox drawn{box.left + extent->left, box.top + extent->top, box.left + extent->right,
+                                 box.top + extent->bottom};
+            auto final_picture = painter.paint(drawn);
+            if (!final_picture) return std::nullopt;
+            return Drawn{std::move(*final_picture), drawn};
         }
         const double across = std::max(16.0, std::ceil(box.width() / 2));
         const double down = std::max(16.0, std::ceil(box.height() / 2));
@@ -479,7 +494,7 @@ std::expected<GroupRaster, std::string> crop(const SvgTree::Impl& impl, std::str
     auto drawn = draw_alone(impl, *node, fragment, scale, sighting, cache);
     if (!drawn) return std::unexpected(no_visible_area(id));
     const Pixmap& pixmap = drawn->pixmap;
-    const PointF origin{static_cast<float>(drawn->left / scale), static_cast<float>(drawn->top / scale)};
+    const PointF origin = drawn->box.corner(scale);
 
     // The box around the pixels that are more than faint: row by row, the
     // first such pixel from the left and, past what the box already holds,

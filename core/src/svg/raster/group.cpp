@@ -282,8 +282,8 @@ Sighting sight(const SvgTree::Impl& impl, RsvgHandle* handle, xml::NodeId node, 
 
 // A rectangle of whole pixels at one scale: pixel column c covers drawing
 // units [c / scale, (c + 1) / scale). Pictures drawn on such rectangles at one
-// scale share one pixel grid, so any two of them agree pixel for pixel where
-// they overlap, and a picture can be cut down to a part of it.
+// scale share one pixel grid, so the pixels found drawn on one of them are
+// the pixels a picture of a smaller rectangle around them shows.
 struct PixelBox {
     double left = 0, top = 0, right = 0, bottom = 0;  // whole numbers
     double width() const { return right - left; }
@@ -301,19 +301,15 @@ PixelBox covering(const detail::Box& box, double scale, double margin) {
             std::ceil((box.x + box.width) * scale) + margin, std::ceil((box.y + box.height) * scale) + margin};
 }
 
-// Whether the box lies where doubles still count whole pixels exactly.
-bool exact(const PixelBox& box) {
+// Whether a picture of the box can be drawn and kept: it lies where doubles
+// still count whole pixels exactly, within cairo's side limit and the most
+// pixels a group may ask for.
+bool drawable(const PixelBox& box) {
     constexpr double FAR = 0x1p40;
     for (const double v : {box.left, box.top, box.right, box.bottom}) {
         if (!(std::abs(v) <= FAR)) return false;
     }
-    return true;
-}
-
-// Whether a picture of the box can be drawn and kept: cairo's side limit and
-// the most pixels a group may ask for.
-bool drawable(const PixelBox& box) {
-    return exact(box) && box.width() >= 1 && box.height() >= 1 && box.width() <= MAX_RENDER_SIDE &&
+    return box.width() >= 1 && box.height() >= 1 && box.width() <= MAX_RENDER_SIDE &&
            box.height() <= MAX_RENDER_SIDE && box.width() * box.height() <= double(MAX_CROPPED_PIXELS);
 }
 
@@ -321,7 +317,7 @@ bool drawable(const PixelBox& box) {
 // the way the whole drawing is drawn: onto a cairo image surface, under a
 // root viewport whose corner lies on the pixel grid. librsvg draws a group's
 // opacity, masks and filters through intermediate surfaces that start at that
-// corner (so they are never resampled) and that cover only that viewport.
+// corner (so they are not resampled) and that cover only that viewport.
 // Such a group is drawn on the drawing's canvas where the picture lies on it,
 // else on a copy whose root viewport is a region around the picture. Any
 // other group is drawn on the canvas wherever it lies: nothing of it is lost

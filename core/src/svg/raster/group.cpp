@@ -333,9 +333,10 @@ public:
         canvas_fits_ = canvas.width * scale <= MAX_RENDER_SIDE && canvas.height * scale <= MAX_RENDER_SIDE;
     }
 
-    // The picture of `box` (which must be drawable); none when cairo or
-    // librsvg refuses it.
-    std::optional<Pixmap> paint(const PixelBox& box) {
+    // The picture of `box` (which must be drawable), drawn with the corner of
+    // `anchor` exactly at that box's pixel; none when cairo or librsvg
+    // refuses it.
+    std::optional<Pixmap> paint(const PixelBox& box, const PixelBox& anchor) {
         const detail::Box units = box.in_units(scale_);
         const bool on_canvas = isolates_ ? canvas_fits_ && contains(GroupHandle::canvas_of(impl_), units)
                                          : within_cairo_range(box);
@@ -358,8 +359,9 @@ public:
         {
             detail::CairoCanvas cairo(*pixmap, false);
             if (!cairo.ok()) return std::nullopt;
-            const PointF corner = box.corner(scale_);
-            handle_->draw(cairo.cr(), fragment_, scale_, -double(corner.x) * scale_, -double(corner.y) * scale_);
+            const PointF corner = anchor.corner(scale_);
+            handle_->draw(cairo.cr(), fragment_, scale_, anchor.left - box.left - double(corner.x) * scale_,
+                          anchor.top - box.top - double(corner.y) * scale_);
         }
         return pixmap;
     }
@@ -391,35 +393,51 @@ struct Drawn {
     PixelBox box;
 };
 
+// `picture` cut down to `part`.
+std::optional<Pixmap> cut(const Pixmap& picture, const detail::PixelExtent& part) {
+    auto out = Pixmap::create(part.right - part.left, part.bottom - part.top);
+    if (!out) return std::nullopt;
+    for (std::uint32_t y = 0; y < out->height(); ++y) {
+        const std::size_t from = (std::size_t{part.top + y} * picture.width() + part.left) * 4;
+        std::copy_n(picture.data().begin() + from, out->stride(), out->data().begin() + y * out->stride());
+    }
+    return out;
+}
+
 // The group's layer box is what it really draws at the scale asked for: the
 // group is drawn on a picture around where librsvg sees it, with a margin;
 // where its pixels reach the picture's border it is drawn again on a larger
 // one, until nothing reaches the border. A picture that would grow past what
 // a group may ask for (or the rounds that may take) means no box: a face's
 // group is untrusted. The first picture of a group whose filter regions are
-// undrawably large covers only what it draws before its filters. The group
-// is then drawn once more on the box of its drawn pixels, with that box's
-// corner exactly where the caller will take it to be.
+// undrawably large covers only what it draws before its filters.
+//
+// The pixels are those of a picture drawn with the box's corner exactly where
+// the caller will take it to be: the picture around librsvg's box is drawn
+// so, and where the drawn pixels fill that box (librsvg's box was right) it
+// is cut down to them; otherwise the group is drawn once more on their box.
 std::optional<Drawn> draw_alone(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
                                 double scale, const Sighting& sighting, HandleCache* cache) {
     if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
     constexpr double MARGIN = 2;  // pixels
     constexpr int ROUNDS = 12;
     const std::optional<detail::Box> seen = sighting.seen();
-    PixelBox box = covering(seen ? *seen : GroupHandle::canvas_of(impl), scale, MARGIN);
-    if (!drawable(box) && sighting.core()) box = covering(*sighting.core(), scale, MARGIN);
+    PixelBox guess = covering(seen ? *seen : GroupHandle::canvas_of(impl), scale, 0);
+    if (!drawable(guess) && sighting.core()) guess = covering(*sighting.core(), scale, 0);
+    PixelBox box{guess.left - MARGIN, guess.top - MARGIN, guess.right + MARGIN, guess.bottom + MARGIN};
     GroupPainter painter(impl, node, fragment, scale, cache);
     for (int round = 0; round < ROUNDS && drawable(box); ++round) {
-        auto picture = painter.paint(box);
+        auto picture = painter.paint(box, guess);
         if (!picture) return std::nullopt;
         const auto extent = detail::drawn_extent(*picture);
         if (!extent) return std::nullopt;
         if (!extent->reaches_border()) {
             const PixelBox drawn{box.left + extent->left, box.top + extent->top, box.left + extent->right,
                                  box.top + extent->bottom};
-            auto final_picture = painter.paint(drawn);
-            if (!final_picture) return std::nullopt;
-            return Drawn{std::move(*final_picture), drawn};
+            auto pixmap = drawn.left == guess.left && drawn.top == guess.top ? cut(*picture, *extent)
+                                                                               : painter.paint(drawn, drawn);
+            if (!pixmap) return std::nullopt;
+            return Drawn{std::move(*pixmap), drawn};
         }
         const double across = std::max(16.0, std::ceil(box.width() / 2));
         const double down = std::max(16.0, std::ceil(box.height() / 2));

@@ -1,5 +1,5 @@
 // Cropping several groups at once (a glyph set) gives what cropping each alone
-// gives, with no more parsed copies of the text than one for their ancestors.
+// gives, with no more parsed copies of the text than each alone needs.
 
 #include "raster_support.hpp"
 
@@ -37,7 +37,7 @@ const std::vector<std::string> IDS{"g_0", "g_1", "g_2", "g_3"};
 
 }  // namespace
 
-TEST(GroupSet, SameAsEachAloneWithOneCopyAtMostForGlyphsSideBySide) {
+TEST(GroupSet, SameAsEachAloneWithNoMoreCopies) {
     struct Case {
         const char* name;
         std::string size;  // attributes of the root
@@ -48,23 +48,19 @@ TEST(GroupSet, SameAsEachAloneWithOneCopyAtMostForGlyphsSideBySide) {
     const std::string viewport = R"~(width="200" height="100" viewBox="50 50 100 100")~";
     const std::string defs(DEFS);
     const Case cases[] = {
-        // Nothing in them is drawn through an intermediate surface: the
-        // tree's own parse draws them wherever they lie.
-        {"parked below the canvas", viewport, defs + glyph_row(60, 30, 400), 2.0f, 0},
+        // Outside the canvas each glyph is drawn on a copy whose viewBox is
+        // its own box, as alone.
+        {"parked below the canvas", viewport, defs + glyph_row(60, 30, 400), 2.0f, std::nullopt},
         {"parked and squeezed", R"~(width="200" height="100" viewBox="50 50 100 100" preserveAspectRatio="none")~",
-         defs + glyph_row(60, 30, 400), 3.0f, 0},
-        // The neutralised ancestor is one copy for all.
-        {"under a faded ancestor", viewport, defs + R"~(<g style="opacity:0.3">)~" + glyph_row(60, 30, 400) + "</g>",
-         2.0f, 1},
-        // On the canvas the tree's own parse serves.
-        {"on the canvas", viewport, defs + glyph_row(55, 20, 60), 2.0f, 0},
-        // Far apart too.
-        {"far apart", viewport, defs + glyph_row(60, 900, 400), 2.0f, 0},
-        // What librsvg draws through an intermediate surface is kept only
-        // inside the root viewport: each is drawn on a copy whose viewport
-        // covers it, as alone.
+         defs + glyph_row(60, 30, 400), 3.0f, std::nullopt},
+        {"far apart", viewport, defs + glyph_row(60, 900, 400), 2.0f, std::nullopt},
         {"faded and masked", R"~(width="200" height="100" viewBox="50 50 100 100" preserveAspectRatio="none")~",
          defs + glyph_row(60, 30, 400, true), 3.0f, std::nullopt},
+        // On the canvas the tree's own parse serves, and one copy with the
+        // ancestor neutralised serves them all.
+        {"on the canvas", viewport, defs + glyph_row(55, 20, 60), 2.0f, 0},
+        {"on the canvas under a faded ancestor", viewport,
+         defs + R"~(<g style="opacity:0.3">)~" + glyph_row(55, 20, 60) + "</g>", 2.0f, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -185,6 +185,43 @@ TEST(GroupCropped, BoxHoldsStrokesAndOriginIsItsCorner) {
     EXPECT_FLOAT_EQ(raster->visible.bottom, 52.0f);
 }
 
+TEST(GroupCropped, OriginIsTheBoxCornerBetweenPixelsToo) {
+    // A shaded rectangle whose corner falls between pixels, on the canvas and
+    // parked below it, plain and faded (drawn through an intermediate
+    // surface): the pixel map starts at the box's own corner, not at a pixel
+    // corner of the scale, and the rectangle fills its first pixel.
+    const char* defs = R"~(<linearGradient id="lg"><stop offset="0" stop-color="#f80"/>)~"
+                       R"~(<stop offset="1" stop-color="#08f"/></linearGradient>)~";
+    struct Case {
+        const char* name;
+        float dy;            // where the group is moved down to
+        const char* effect;  // attributes of the group
+    };
+    const float scale = 1.7f;
+    for (const Case& c : {Case{"on the canvas", 0, ""}, Case{"faded on the canvas", 0, R"~( opacity="0.5")~"},
+                          Case{"parked", 300, ""}, Case{"faded and parked", 300, R"~( opacity="0.5")~"}}) {
+        SCOPED_TRACE(c.name);
+        auto tree = raster::parse_svg_tree(svg(R"~(width="200" height="100")~",
+                                               fmt::format(R"~({}<g id="g" transform="translate(0 {})"{}>)~"
+                                                           R"~(<rect x="10.3" y="20.7" width="30.2" height="10.1" )~"
+                                                           R"~(fill="url(#lg)"/></g>)~",
+                                                           defs, c.dy, c.effect)));
+        ASSERT_TRUE(tree) << tree.error();
+        auto raster = raster::render_group_cropped(*tree, "g", scale);
+        ASSERT_TRUE(raster) << raster.error();
+        // librsvg's box holds the rectangle to cairo's 1/256 of a unit; a
+        // corner on the pixel grid would be (10, 20.588) or (10, 320).
+        const double left = 10.3, top = 20.7 + c.dy;
+        EXPECT_NEAR(raster->origin.x, left, 1.0 / 256);
+        EXPECT_NEAR(raster->origin.y, top, 1.0 / 256);
+        EXPECT_NEAR(raster->pixmap.width(), std::ceil(30.2 * scale), 1);
+        EXPECT_NEAR(raster->pixmap.height(), std::ceil(10.1 * scale), 1);
+        EXPECT_EQ(raster->visible.left, raster->origin.x);
+        EXPECT_EQ(raster->visible.top, raster->origin.y);
+        EXPECT_NEAR(at(raster->pixmap, 0, 0).a, c.effect[0] ? 128 : 255, 1);
+    }
+}
+
 TEST(GroupCropped, SinglePixelGivesAOnePixelVisibleBox) {
     const raster::SvgTree tree = fixture_tree("raster-groups.svg");
     struct Case {

@@ -159,6 +159,15 @@ std::vector<Case> cases() {
                  R"~(<stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#00f"/></linearGradient></defs>)~"
                  R"~(<g id="g" transform="translate(0 150)"><rect width="50%" height="50%" fill="url(#lg)"/></g>)~"),
          "g", 1},
+        // A gradient in user space that leaves its end to the default, 100 %
+        // of the drawing's width, and a faded one: parked below the canvas,
+        // both still run across the drawing.
+        {"outside-canvas-default-gradient-end",
+         drawing(R"~(<defs><linearGradient id="lg" gradientUnits="userSpaceOnUse" x1="0">)~"
+                 R"~(<stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#00f"/></linearGradient></defs>)~"
+                 R"~(<g id="g" transform="translate(0 150)"><rect x="20" width="60" height="30" fill="url(#lg)"/>)~"
+                 R"~(<rect x="100" width="60" height="30" fill="url(#lg)" opacity="0.5"/></g>)~"),
+         "g", 1.5},
         {"outside-canvas-opacity-mask-filter",
          drawing(R"~(<defs><mask id="m"><rect x="0" y="0" width="200" height="400" fill="#888"/></mask>)~"
                  R"~(<filter id="f"><feGaussianBlur stdDeviation="2"/></filter></defs>)~"

@@ -44,14 +44,8 @@ TEST(FaceRaster, EveryGlyphRastersWithItsWholeArtwork) {
     for (const char* set : {"bit", "plate"}) {
         std::vector<std::string> ids;
         for (int digit = 0; digit <= 9; ++digit) ids.push_back(std::string(set) + "_" + std::to_string(digit));
-        const std::uint64_t before = raster::texts_parsed();
         const auto glyphs = raster::render_groups_cropped(*tree, ids, scale);
         ASSERT_TRUE(glyphs.has_value()) << glyphs.error();
-        // Nothing in a bead is drawn through an intermediate surface: the
-        // tree's own parse draws them all.
-        if (std::string_view(set) == "bit") {
-            EXPECT_EQ(raster::texts_parsed() - before, 0u);
-        }
         for (std::size_t i = 0; i < ids.size(); ++i) {
             SCOPED_TRACE(ids[i]);
             const raster::GroupRaster& glyph = (*glyphs)[i];

@@ -207,10 +207,13 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
                                                                 std::uint32_t width, std::uint32_t height);
 
 // The group with this id at `scale` pixels per drawing unit, cut to its layer
-// box: the whole pixels of that scale's grid (pixel column c covers drawing
-// units [c / scale, (c + 1) / scale)) around every pixel it draws there
-// (fills, strokes, markers, images, text and filter effects), wherever it
-// lies, with percentages and gradients resolved against the drawing's own
+// box: librsvg's box of the group (its ink and the reach of its filters),
+// its corner at pixel (0, 0) and ceil(side * scale) pixels a side, where that
+// box holds every pixel of alpha 16 or more that the group draws at this
+// scale; otherwise the whole pixels, counted from that corner (from the
+// drawing's origin where librsvg sees nothing drawn), around every pixel it
+// draws (fills, strokes, markers, images, text and filter effects), wherever
+// it lies. Percentages and gradients resolve against the drawing's own
 // viewport. Same errors; a box that makes no
 // drawable pixel map (a side of 0 or above MAX_RENDER_SIDE, or more than
 // MAX_CROPPED_PIXELS in all) or a group with no pixel of alpha 16 or more has
@@ -218,9 +221,9 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
 std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale);
 
 // render_group_cropped of each id in order, the same pictures, for groups
-// drawn side by side (a glyph set): the drawing's text is parsed again once
-// for them all where each group alone would need its own copy. The first
-// error stops the work and is the answer.
+// drawn side by side (a glyph set): a copy of the drawing's text parsed for
+// one of them serves every other that needs the same copy. The first error
+// stops the work and is the answer.
 std::expected<std::vector<GroupRaster>, std::string> render_groups_cropped(const SvgTree& tree,
                                                                            std::span<const std::string> ids,
                                                                            float scale);

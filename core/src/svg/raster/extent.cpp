@@ -6,7 +6,7 @@
 
 namespace horavelle_core::svg::raster::detail {
 
-std::optional<PixelExtent> drawn_extent(const Pixmap& pixmap) {
+std::optional<PixelExtent> drawn_extent(const Pixmap& pixmap, std::uint8_t min_alpha) {
     const std::uint32_t width = pixmap.width(), height = pixmap.height();
     const std::span<const std::uint8_t> data = pixmap.data();
     std::uint32_t left = width, top = height, right = 0, bottom = 0;
@@ -14,7 +14,7 @@ std::optional<PixelExtent> drawn_extent(const Pixmap& pixmap) {
     // already holds, the last from the right.
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* row = data.data() + std::size_t{y} * width * 4;
-        const auto clear = [row](std::uint32_t x) { return row[std::size_t{x} * 4 + 3] == 0; };
+        const auto clear = [row, min_alpha](std::uint32_t x) { return row[std::size_t{x} * 4 + 3] < min_alpha; };
         std::uint32_t first = 0;
         while (first < width && clear(first)) ++first;
         if (first == width) continue;

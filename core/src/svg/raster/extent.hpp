@@ -10,16 +10,16 @@
 
 namespace horavelle_core::svg::raster::detail {
 
-// The box, in pixels, of every pixel of a picture whose alpha is above 0, and
-// which of the picture's borders that box reaches: there the drawing may go on
-// past the picture.
+// The box, in pixels, of every pixel of a picture whose alpha is at least a
+// threshold, and which of the picture's borders that box reaches: there the
+// drawing may go on past the picture.
 struct PixelExtent {
     std::uint32_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
     bool reaches_left = false, reaches_top = false, reaches_right = false, reaches_bottom = false;
     bool reaches_border() const { return reaches_left || reaches_top || reaches_right || reaches_bottom; }
 };
 
-// None when every pixel is fully transparent.
-std::optional<PixelExtent> drawn_extent(const Pixmap& pixmap);
+// None when no pixel's alpha reaches `min_alpha` (1: every pixel drawn at all).
+std::optional<PixelExtent> drawn_extent(const Pixmap& pixmap, std::uint8_t min_alpha = 1);
 
 }  // namespace horavelle_core::svg::raster::detail

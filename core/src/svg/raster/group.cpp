@@ -5,6 +5,7 @@
 #include "filter_region.hpp"
 #include "fitting.hpp"
 #include "internal.hpp"
+#include "viewport.hpp"
 
 #include <fmt/format.h>
 
@@ -167,37 +168,63 @@ private:
     std::unordered_map<std::string, detail::Handle> handles_;
 };
 
+// Where a handle's root viewport lies.
+enum class Root {
+    // The drawing's own canvas.
+    Canvas,
+    // A region around a picture: the drawing's root nested, at its own place
+    // and size, inside an outer root that covers the region. The drawing
+    // keeps its own viewBox, width and height, so percentages and gradients
+    // resolve as in the whole drawing, while librsvg, which keeps group
+    // opacity, masks and filters only inside the outermost viewport, keeps
+    // them over the whole region.
+    Region,
+    // A box that the root's own viewBox is made to be: what a group's layer
+    // box outside the canvas has always been drawn on.
+    Box,
+};
+
 // A librsvg handle on which the group can be drawn alone, and the region
 // (drawing units) that its root viewport covers. It is the tree's own handle
 // (held under its lock) when nothing needs changing; otherwise a copy of the
-// text with the ancestors neutralised. With a `region` other than the
-// drawing's canvas, the copy's root becomes a nested viewport inside an outer
-// one that covers the region: the drawing keeps its own viewBox, width and
-// height, so percentages and gradients resolve as in the whole drawing,
-// while librsvg, which keeps group opacity, masks and filters only inside the
-// outermost viewport, keeps them over the whole region.
+// text with the ancestors neutralised and the root laid as asked.
 class GroupHandle {
 public:
-    GroupHandle(const SvgTree::Impl& impl, xml::NodeId node, const detail::Box* region = nullptr,
-                HandleCache* cache = nullptr)
-        : region_(region ? *region : canvas_of(impl)) {
+    GroupHandle(const SvgTree::Impl& impl, xml::NodeId node, HandleCache* cache = nullptr)
+        : GroupHandle(impl, node, Root::Canvas, canvas_of(impl), cache) {}
+
+    GroupHandle(const SvgTree::Impl& impl, xml::NodeId node, Root root, const detail::Box& region,
+                HandleCache* cache)
+        : region_(root == Root::Canvas ? canvas_of(impl) : region) {
         std::vector<detail::Edit> edits = ancestor_edits(impl, node);
         for (detail::Edit& edit : switch_edits(impl, node)) edits.push_back(std::move(edit));
-        if (region) {
-            const xml::Node& root = impl.document.root();
+        const xml::Node& root_node = impl.document.root();
+        if (root == Root::Region) {
             const double u = impl.work_scale;  // the root's width and height units per drawing unit
-            edits.push_back({{root.start_tag.start, root.start_tag.start},
+            edits.push_back({{root_node.start_tag.start, root_node.start_tag.start},
                              fmt::format(R"(<wrap:svg xmlns:wrap="{}" width="{}" height="{}" viewBox="{} {} {} {}" )"
                                          R"(preserveAspectRatio="none">)",
-                                         xml::svg_namespace, region->width * u, region->height * u, region->x * u,
-                                         region->y * u, region->width * u, region->height * u)});
-            edits.push_back({{root.range.end, root.range.end}, "</wrap:svg>"});
+                                         xml::svg_namespace, region.width * u, region.height * u, region.x * u,
+                                         region.y * u, region.width * u, region.height * u)});
+            edits.push_back({{root_node.range.end, root_node.range.end}, "</wrap:svg>"});
             edits.push_back(impl.root_attribute_edit("x", "0"));
             edits.push_back(impl.root_attribute_edit("y", "0"));
             edits.push_back(impl.root_attribute_edit("overflow", "visible"));
         }
-        if (!edits.empty()) {
+        if (root == Root::Box) {
+            const auto& map = impl.canvas;
+            edits.push_back(impl.root_attribute_edit(
+                "viewBox", fmt::format("{} {} {} {}", (region.x - map.offset_x) / map.scale_x,
+                                       (region.y - map.offset_y) / map.scale_y, region.width / map.scale_x,
+                                       region.height / map.scale_y)));
+            edits.push_back(impl.root_attribute_edit("width", fmt::format("{}", region.width)));
+            edits.push_back(impl.root_attribute_edit("height", fmt::format("{}", region.height)));
+            edits.push_back(impl.root_attribute_edit("preserveAspectRatio", "none"));
+            edits.insert(edits.end(), impl.content_edits.begin(), impl.content_edits.end());
+        } else if (!edits.empty()) {
             edits.insert(edits.end(), impl.base_edits.begin(), impl.base_edits.end());
+        }
+        if (!edits.empty()) {
             std::string text = detail::apply_edits(impl.source, std::move(edits));
             if (cache) {
                 if ((borrowed_ = cache->get(std::move(text)))) return;
@@ -280,25 +307,42 @@ Sighting sight(const SvgTree::Impl& impl, RsvgHandle* handle, xml::NodeId node, 
     return sighting;
 }
 
-// A rectangle of whole pixels at one scale: pixel column c covers drawing
-// units [c / scale, (c + 1) / scale). Pictures drawn on such rectangles at one
-// scale share one pixel grid, so the pixels found drawn on one of them are
-// the pixels a picture of a smaller rectangle around them shows.
+// The pixel grid of one scale on which a group's pictures are drawn: grid
+// pixel column c covers drawing units [(c + x0) / scale, (c + 1 + x0) / scale)
+// (rows likewise). Pictures drawn on one grid share their pixels, so the
+// pixels found drawn on one of them are the pixels a picture of a smaller
+// rectangle around them shows.
+struct Grid {
+    double scale = 1;
+    double x0 = 0, y0 = 0;  // pixels
+};
+
+// A rectangle of whole pixels of a grid.
 struct PixelBox {
     double left = 0, top = 0, right = 0, bottom = 0;  // whole numbers
     double width() const { return right - left; }
     double height() const { return bottom - top; }
-    detail::Box in_units(double scale) const { return {left / scale, top / scale, width() / scale, height() / scale}; }
+    detail::Box in_units(const Grid& grid) const {
+        return {(left + grid.x0) / grid.scale, (top + grid.y0) / grid.scale, width() / grid.scale,
+                height() / grid.scale};
+    }
     // The top-left corner in drawing units, as a caller receives it. A
     // picture is drawn with exactly this corner at its pixel (0, 0), so that
     // whoever places it by its corner places it where it was drawn.
-    PointF corner(double scale) const { return {static_cast<float>(left / scale), static_cast<float>(top / scale)}; }
+    PointF corner(const Grid& grid) const {
+        return {static_cast<float>((left + grid.x0) / grid.scale), static_cast<float>((top + grid.y0) / grid.scale)};
+    }
+    bool holds(const PixelBox& inner) const {
+        return inner.left >= left && inner.top >= top && inner.right <= right && inner.bottom <= bottom;
+    }
 };
 
-// The whole pixels that cover `box`, and `margin` pixels more on every side.
-PixelBox covering(const detail::Box& box, double scale, double margin) {
-    return {std::floor(box.x * scale) - margin, std::floor(box.y * scale) - margin,
-            std::ceil((box.x + box.width) * scale) + margin, std::ceil((box.y + box.height) * scale) + margin};
+// The whole pixels of a grid that cover `box`, and `margin` pixels more on
+// every side.
+PixelBox covering(const detail::Box& box, const Grid& grid, double margin) {
+    return {std::floor(box.x * grid.scale - grid.x0) - margin, std::floor(box.y * grid.scale - grid.y0) - margin,
+            std::ceil((box.x + box.width) * grid.scale - grid.x0) + margin,
+            std::ceil((box.y + box.height) * grid.scale - grid.y0) + margin};
 }
 
 // Whether a picture of the box can be drawn and kept: it lies where doubles
@@ -313,45 +357,60 @@ bool drawable(const PixelBox& box) {
            box.height() <= MAX_RENDER_SIDE && box.width() * box.height() <= double(MAX_CROPPED_PIXELS);
 }
 
-// Draws one group alone at one scale on pictures that each cover a PixelBox,
-// the way the whole drawing is drawn: onto a cairo image surface, under a
-// root viewport whose corner lies on the pixel grid. librsvg draws a group's
-// opacity, masks and filters through intermediate surfaces that start at that
-// corner (so they are not resampled) and that cover only that viewport.
-// Such a group is drawn on the drawing's canvas where the picture lies on it,
-// else on a copy whose root viewport is a region around the picture. Any
-// other group is drawn on the canvas wherever it lies: nothing of it is lost
-// outside the viewport, and the pictures of one group, or of the glyphs of a
-// set, are then all drawn the same way, pixel for pixel.
+// The part of a picture of `box` that lies in `part` (inside it), in the
+// picture's pixels.
+detail::PixelExtent within(const PixelBox& box, const PixelBox& part) {
+    return {static_cast<std::uint32_t>(part.left - box.left), static_cast<std::uint32_t>(part.top - box.top),
+            static_cast<std::uint32_t>(part.right - box.left), static_cast<std::uint32_t>(part.bottom - box.top)};
+}
+
+// The pixels of a picture of `box` that an extent of it covers.
+PixelBox part_of(const PixelBox& box, const detail::PixelExtent& extent) {
+    return {box.left + extent.left, box.top + extent.top, box.left + extent.right, box.top + extent.bottom};
+}
+
+// Draws one group alone at one scale on pictures that each cover a PixelBox
+// of one grid, the way the whole drawing is drawn: onto a cairo image
+// surface, under a root viewport whose corner lies on the pixel grid.
+// librsvg draws a group's opacity, masks and filters through intermediate
+// surfaces that start at that corner (so they are not resampled) and that
+// cover only that viewport. Such a group is drawn on the drawing's canvas
+// where the picture lies on it and the canvas's corner on the grid, else on a
+// copy whose root viewport is a region around the picture. Any other group is
+// drawn on the canvas wherever it lies: nothing of it is lost outside the
+// viewport, and the pictures of one group are then all drawn the same way.
 class GroupPainter {
 public:
-    GroupPainter(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment, double scale,
-                 HandleCache* cache)
-        : impl_(impl), node_(node), fragment_(fragment), scale_(scale), cache_(cache),
-          isolates_(may_isolate(impl, node)) {
+    GroupPainter(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment, const Grid& grid,
+                 bool isolates, HandleCache* cache)
+        : impl_(impl), node_(node), fragment_(fragment), grid_(grid), cache_(cache), isolates_(isolates) {
         const detail::Box canvas = GroupHandle::canvas_of(impl);
-        canvas_fits_ = canvas.width * scale <= MAX_RENDER_SIDE && canvas.height * scale <= MAX_RENDER_SIDE;
+        canvas_fits_ = canvas.width * grid.scale <= MAX_RENDER_SIDE && canvas.height * grid.scale <= MAX_RENDER_SIDE &&
+                       grid.x0 == std::floor(grid.x0) && grid.y0 == std::floor(grid.y0);
     }
+
+    const Grid& grid() const { return grid_; }
 
     // The picture of `box` (which must be drawable), drawn with the corner of
     // `anchor` exactly at that box's pixel; none when cairo or librsvg
     // refuses it.
     std::optional<Pixmap> paint(const PixelBox& box, const PixelBox& anchor) {
-        const detail::Box units = box.in_units(scale_);
+        const double scale = grid_.scale;
+        const detail::Box units = box.in_units(grid_);
         const bool on_canvas = isolates_ ? canvas_fits_ && contains(GroupHandle::canvas_of(impl_), units)
-                                         : within_cairo_range(box);
+                                         : within_cairo_range(units);
         if (!handle_ || (on_canvas ? !on_canvas_ : !contains(handle_->region(), units))) {
             handle_.reset();  // it may hold the tree's lock
             on_canvas_ = on_canvas;
             if (on_canvas) {
-                handle_.emplace(impl_, node_, nullptr, cache_);
+                handle_.emplace(impl_, node_, cache_);
             } else {
                 // Room to grow into without parsing the text again, at little
                 // cost for librsvg's intermediate surfaces, which cover it all.
                 const double room = std::ceil(std::max(box.width(), box.height()) / 8.0);
                 const detail::Box region =
-                    PixelBox{box.left - room, box.top - room, box.right + room, box.bottom + room}.in_units(scale_);
-                handle_.emplace(impl_, node_, &region, cache_);
+                    PixelBox{box.left - room, box.top - room, box.right + room, box.bottom + room}.in_units(grid_);
+                handle_.emplace(impl_, node_, Root::Region, region, cache_);
             }
         }
         auto pixmap = Pixmap::create(static_cast<std::uint32_t>(box.width()), static_cast<std::uint32_t>(box.height()));
@@ -359,9 +418,9 @@ public:
         {
             detail::CairoCanvas cairo(*pixmap, false);
             if (!cairo.ok()) return std::nullopt;
-            const PointF corner = anchor.corner(scale_);
-            handle_->draw(cairo.cr(), fragment_, scale_, anchor.left - box.left - double(corner.x) * scale_,
-                          anchor.top - box.top - double(corner.y) * scale_);
+            const PointF corner = anchor.corner(grid_);
+            handle_->draw(cairo.cr(), fragment_, scale, anchor.left - box.left - double(corner.x) * scale,
+                          anchor.top - box.top - double(corner.y) * scale);
         }
         return pixmap;
     }
@@ -369,28 +428,32 @@ public:
 private:
     // Whether the canvas's viewport, placed for this picture, stays well
     // inside the range of cairo's fixed-point coordinates.
-    bool within_cairo_range(const PixelBox& box) const {
+    bool within_cairo_range(const detail::Box& units) const {
         constexpr double RANGE = 0x1p22;  // pixels
+        const double scale = grid_.scale;
         const detail::Box canvas = GroupHandle::canvas_of(impl_);
-        return std::abs(box.left) <= RANGE && std::abs(box.top) <= RANGE && std::abs(box.right) <= RANGE &&
-               std::abs(box.bottom) <= RANGE && canvas.width * scale_ <= RANGE && canvas.height * scale_ <= RANGE;
+        return std::abs(units.x * scale) <= RANGE && std::abs(units.y * scale) <= RANGE &&
+               std::abs((units.x + units.width) * scale) <= RANGE &&
+               std::abs((units.y + units.height) * scale) <= RANGE && canvas.width * scale <= RANGE &&
+               canvas.height * scale <= RANGE;
     }
 
     const SvgTree::Impl& impl_;
     xml::NodeId node_;
     const std::string& fragment_;
-    double scale_;
+    Grid grid_;
     HandleCache* cache_;
     bool isolates_ = false;
-    bool canvas_fits_ = false;
+    bool canvas_fits_ = false;  // and its corner on a pixel corner of the grid
     bool on_canvas_ = false;
     std::optional<GroupHandle> handle_;
 };
 
-// A group drawn alone at one scale: the picture and the box it covers.
+// A group drawn alone at one scale: the picture and the corner at its pixel
+// (0, 0).
 struct Drawn {
     Pixmap pixmap;
-    PixelBox box;
+    PointF origin;
 };
 
 // `picture` cut down to `part`.
@@ -404,40 +467,29 @@ std::optional<Pixmap> cut(const Pixmap& picture, const detail::PixelExtent& part
     return out;
 }
 
-// The group's layer box is what it really draws at the scale asked for: the
-// group is drawn on a picture around where librsvg sees it, with a margin;
-// where its pixels reach the picture's border it is drawn again on a larger
-// one, until nothing reaches the border. A picture that would grow past what
-// a group may ask for (or the rounds that may take) means no box: a face's
-// group is untrusted. The first picture of a group whose filter regions are
-// undrawably large covers only what it draws before its filters.
-//
-// The pixels are those of a picture drawn with the box's corner exactly where
-// the caller will take it to be: the picture around librsvg's box is drawn
-// so, and where the drawn pixels fill that box (librsvg's box was right) it
-// is cut down to them; otherwise the group is drawn once more on their box.
-std::optional<Drawn> draw_alone(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
-                                double scale, const Sighting& sighting, HandleCache* cache) {
-    if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
-    constexpr double MARGIN = 2;  // pixels
+// A picture on which nothing drawn reaches the border, so it holds all that
+// the group draws, and the pixels of it that are drawn at all.
+struct Whole {
+    Pixmap picture;
+    PixelBox box;
+    PixelBox drawn;
+};
+
+// The group drawn on pictures of growing boxes, starting from `box`, until
+// nothing reaches a picture's border; `anchor` places the grid's pixels (its
+// corner exactly where the caller will take it to be). A picture that would
+// grow past what a group may ask for (or the rounds that may take) means no
+// box: a face's group is untrusted. None also when nothing is drawn at all.
+std::optional<Whole> draw_whole(GroupPainter& painter, PixelBox box, const PixelBox& anchor) {
     constexpr int ROUNDS = 12;
-    const std::optional<detail::Box> seen = sighting.seen();
-    PixelBox guess = covering(seen ? *seen : GroupHandle::canvas_of(impl), scale, 0);
-    if (!drawable(guess) && sighting.core()) guess = covering(*sighting.core(), scale, 0);
-    PixelBox box{guess.left - MARGIN, guess.top - MARGIN, guess.right + MARGIN, guess.bottom + MARGIN};
-    GroupPainter painter(impl, node, fragment, scale, cache);
     for (int round = 0; round < ROUNDS && drawable(box); ++round) {
-        auto picture = painter.paint(box, guess);
+        auto picture = painter.paint(box, anchor);
         if (!picture) return std::nullopt;
         const auto extent = detail::drawn_extent(*picture);
         if (!extent) return std::nullopt;
         if (!extent->reaches_border()) {
-            const PixelBox drawn{box.left + extent->left, box.top + extent->top, box.left + extent->right,
-                                 box.top + extent->bottom};
-            auto pixmap = drawn.left == guess.left && drawn.top == guess.top ? cut(*picture, *extent)
-                                                                               : painter.paint(drawn, drawn);
-            if (!pixmap) return std::nullopt;
-            return Drawn{std::move(*pixmap), drawn};
+            const PixelBox drawn = part_of(box, *extent);
+            return Whole{std::move(*picture), box, drawn};
         }
         const double across = std::max(16.0, std::ceil(box.width() / 2));
         const double down = std::max(16.0, std::ceil(box.height() / 2));
@@ -447,6 +499,204 @@ std::optional<Drawn> draw_alone(const SvgTree::Impl& impl, xml::NodeId node, con
         if (extent->reaches_bottom) box.bottom += down;
     }
     return std::nullopt;
+}
+
+// The group on the box of its drawn pixels, with that box's corner exactly at
+// pixel (0, 0): cut from the whole picture where its pixels are already
+// placed so, else drawn once more.
+std::optional<Drawn> on_drawn_box(GroupPainter& painter, const Whole& whole, const PixelBox& anchor) {
+    const PixelBox& drawn = whole.drawn;
+    auto pixmap = drawn.left == anchor.left && drawn.top == anchor.top
+                      ? cut(whole.picture, within(whole.box, drawn))
+                      : painter.paint(drawn, drawn);
+    if (!pixmap) return std::nullopt;
+    return Drawn{std::move(*pixmap), drawn.corner(painter.grid())};
+}
+
+// Pixels all round librsvg's box that a first picture takes in, to see
+// whether anything is drawn past it.
+constexpr double MARGIN = 2;
+
+// The group's layer box where librsvg knows nothing of what it draws (a group
+// of images, say), or where librsvg's box is too large to draw: a picture
+// around where librsvg sees it, on the pixel grid of the scale, grown until
+// nothing reaches its border. The first picture of a group whose filter
+// regions are undrawably large covers only what it draws before its filters.
+std::optional<Drawn> draw_unknown(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
+                                  double scale, const Sighting& sighting, bool isolates, HandleCache* cache) {
+    if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
+    const Grid grid{scale};
+    const std::optional<detail::Box> seen = sighting.seen();
+    PixelBox guess = covering(seen ? *seen : GroupHandle::canvas_of(impl), grid, 0);
+    if (!drawable(guess) && sighting.core()) guess = covering(*sighting.core(), grid, 0);
+    GroupPainter painter(impl, node, fragment, grid, isolates, cache);
+    const PixelBox box{guess.left - MARGIN, guess.top - MARGIN, guess.right + MARGIN, guess.bottom + MARGIN};
+    const auto whole = draw_whole(painter, box, guess);
+    if (!whole) return std::nullopt;
+    return on_drawn_box(painter, *whole, guess);
+}
+
+// librsvg's box of a group at one scale, as a crop has always drawn it: its
+// top-left corner, in float as the caller receives it, at pixel (0, 0), and
+// ceil(side * scale) pixels a side; drawn on the drawing's own canvas where
+// the box lies inside it, else on a copy whose root viewBox is the box.
+struct KnownBox {
+    RectF bounds;
+    std::uint32_t width = 0, height = 0;  // pixels
+    bool inside_canvas = false;
+
+    // Its grid: pixel (0, 0) has the box's corner.
+    Grid grid(float scale) const {
+        return {double(scale), double(bounds.left) * double(scale), double(bounds.top) * double(scale)};
+    }
+    PixelBox pixels() const { return {0, 0, double(width), double(height)}; }
+    // Whether the canvas's corner falls on the grid's pixel corners.
+    bool canvas_on_grid(float scale) const {
+        const Grid g = grid(scale);
+        return g.x0 == std::floor(g.x0) && g.y0 == std::floor(g.y0);
+    }
+};
+
+std::optional<KnownBox> known_box(const SvgTree::Impl& impl, const detail::Box& box, float scale) {
+    KnownBox known{box.to_rect()};
+    const RectF& b = known.bounds;
+    known.width = detail::truncate_to_u32(std::ceil((b.right - b.left) * scale));
+    known.height = detail::truncate_to_u32(std::ceil((b.bottom - b.top) * scale));
+    if (known.width == 0 || known.height == 0 || known.width > MAX_RENDER_SIDE || known.height > MAX_RENDER_SIDE ||
+        std::uint64_t{known.width} * known.height > MAX_CROPPED_PIXELS) {
+        return std::nullopt;
+    }
+    known.inside_canvas =
+        box.x >= 0 && box.y >= 0 && box.x + box.width <= impl.width && box.y + box.height <= impl.height;
+    return known;
+}
+
+// The picture of `box` (pixels of the known box's grid, holding that box),
+// drawn as the known box is drawn and moved by whole pixels. Drawn on the
+// known box alone, these are that box's pixels. A picture around it is drawn
+// only to see what lies around it, with the box itself left out (`around`):
+// its pixels come out the same but for the last step of gradients and image
+// filtering, which cairo places by the middle of what each operation covers.
+std::optional<Pixmap> draw_known(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
+                                 float scale, const KnownBox& known, const PixelBox& box, HandleCache* cache,
+                                 bool around = false) {
+    auto pixmap = Pixmap::create(static_cast<std::uint32_t>(box.width()), static_cast<std::uint32_t>(box.height()));
+    if (!pixmap) return std::nullopt;
+    const RectF& b = known.bounds;
+    const detail::Box units{b.left, b.top, double(b.right) - b.left, double(b.bottom) - b.top};
+    const GroupHandle handle(impl, node, known.inside_canvas ? Root::Canvas : Root::Box, units, cache);
+    {
+        detail::CairoCanvas cairo(*pixmap, false, -box.left, -box.top);
+        if (!cairo.ok()) return std::nullopt;
+        if (around) {
+            // Four bands of whole pixels round the box: cairo then works on
+            // those pixels alone wherever it can.
+            const PixelBox in = known.pixels();
+            cairo_t* cr = cairo.cr();
+            cairo_rectangle(cr, box.left, box.top, box.width(), in.top - box.top);
+            cairo_rectangle(cr, box.left, in.bottom, box.width(), box.bottom - in.bottom);
+            cairo_rectangle(cr, box.left, in.top, in.left - box.left, in.height());
+            cairo_rectangle(cr, in.right, in.top, box.right - in.right, in.height());
+            cairo_clip(cr);
+        }
+        if (!handle.draw(cairo.cr(), fragment, scale, -double(b.left) * scale, -double(b.top) * scale)) {
+            return std::nullopt;
+        }
+    }
+    return pixmap;
+}
+
+// What a picture around the known box tells of it.
+enum class Verdict {
+    Holds,    // no pixel of alpha 16 or more lies outside the box
+    Misses,   // some do: the box is what is drawn
+    Unknown,  // the drawing reaches the picture's border: what lies beyond is not seen
+};
+
+struct Judgement {
+    Verdict verdict = Verdict::Holds;
+    PixelBox drawn;  // with Misses: the box and what is drawn outside it
+};
+
+Judgement judge(const Pixmap& picture, const PixelBox& box, const PixelBox& known) {
+    const auto drawn = detail::drawn_extent(picture);
+    if (!drawn) return {};
+    if (drawn->reaches_border()) return {Verdict::Unknown};
+    const auto counted = detail::drawn_extent(picture, 16);
+    if (!counted || known.holds(part_of(box, *counted))) return {};
+    const PixelBox out = part_of(box, *drawn);
+    return {Verdict::Misses, {std::min(out.left, known.left), std::min(out.top, known.top),
+                              std::max(out.right, known.right), std::max(out.bottom, known.bottom)}};
+}
+
+// The group at `scale`. Where librsvg's box holds every pixel of alpha 16 or
+// more, the group's pixels are those of that box's picture; only where
+// something reaches past it is the box what the group is seen to draw.
+//
+// The box's picture is drawn as a crop has always drawn it wherever that way
+// draws the group as the whole drawing does: on the canvas, for a group that
+// draws nothing through intermediate surfaces or whose canvas corner falls on
+// the pixel grid (librsvg places those surfaces at the viewport's corner, and
+// one between pixels would be resampled); on a copy whose viewBox is the box,
+// for a group that takes nothing from the viewport's size. Any other group is
+// drawn with the box's corner at its pixel (0, 0) by the painter, which keeps
+// the canvas's viewport, or one around the picture, on whole pixels.
+//
+// What lies around the box is seen on a picture of the box with a margin all
+// round, moved by whole pixels, wherever that picture shows all that the
+// group draws there: always for a group that draws nothing through
+// intermediate surfaces; for one that does, only where the picture lies on
+// the canvas, whose viewport those surfaces cover. Otherwise, or where the
+// drawing runs on past that picture, the group is drawn whole on the same
+// grid around the box.
+std::optional<Drawn> draw_alone(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
+                                float scale, const Sighting& sighting, HandleCache* cache) {
+    if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
+    const bool isolates = may_isolate(impl, node);
+    const auto known = sighting.known ? known_box(impl, *sighting.known, scale) : std::nullopt;
+    if (!known) return draw_unknown(impl, node, fragment, scale, sighting, isolates, cache);
+
+    const Grid grid = known->grid(scale);
+    const PixelBox inner = known->pixels();
+    // The first picture also takes in where librsvg sees anything else drawn
+    // (images, whose box its ink box leaves out).
+    PixelBox box{inner.left - MARGIN, inner.top - MARGIN, inner.right + MARGIN, inner.bottom + MARGIN};
+    if (const auto seen = sighting.seen()) {
+        const PixelBox around = covering(*seen, grid, MARGIN);
+        const PixelBox wider{std::min(box.left, around.left), std::min(box.top, around.top),
+                             std::max(box.right, around.right), std::max(box.bottom, around.bottom)};
+        if (drawable(wider)) box = wider;
+    }
+    if (!drawable(box)) return draw_unknown(impl, node, fragment, scale, sighting, isolates, cache);
+    GroupPainter painter(impl, node, fragment, grid, isolates, cache);
+
+    const bool as_always = known->inside_canvas ? !isolates || known->canvas_on_grid(scale)
+                                                : !detail::depends_on_viewport(impl, node);
+    Judgement judgement{Verdict::Unknown};
+    const bool shows_all =
+        !isolates || (known->inside_canvas && contains(GroupHandle::canvas_of(impl), box.in_units(grid)));
+    if (as_always && shows_all) {
+        const auto picture = draw_known(impl, node, fragment, scale, *known, box, cache, true);
+        if (!picture) return std::nullopt;
+        judgement = judge(*picture, box, inner);
+    }
+    std::optional<Whole> whole;
+    if (judgement.verdict == Verdict::Unknown) {
+        whole = draw_whole(painter, box, inner);
+        if (!whole) return std::nullopt;
+        judgement = judge(whole->picture, whole->box, inner);
+    }
+    const PointF corner{known->bounds.left, known->bounds.top};
+    if (judgement.verdict == Verdict::Holds) {
+        auto pixmap = as_always ? draw_known(impl, node, fragment, scale, *known, inner, cache)
+                                : cut(whole->picture, within(whole->box, inner));
+        if (!pixmap) return std::nullopt;
+        return Drawn{std::move(*pixmap), corner};
+    }
+    if (whole) return on_drawn_box(painter, *whole, inner);
+    auto pixmap = painter.paint(judgement.drawn, judgement.drawn);
+    if (!pixmap) return std::nullopt;
+    return Drawn{std::move(*pixmap), judgement.drawn.corner(grid)};
 }
 
 // The scale at which a drawing's longer side is 256 pixels: enough to tell
@@ -474,7 +724,8 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
     if (!sighting.known) {
         // librsvg sees nothing drawn (a group of images, say): only a picture tells.
         handle.reset();
-        if (!draw_alone(impl, *node, fragment, valid_scale ? fit.scale : looking_scale(impl), sighting, nullptr)) {
+        const double scale = valid_scale ? fit.scale : looking_scale(impl);
+        if (!draw_unknown(impl, *node, fragment, scale, sighting, may_isolate(impl, *node), nullptr)) {
             return std::unexpected(no_visible_area(id));
         }
         handle.emplace(impl, *node);
@@ -493,22 +744,18 @@ namespace {
 
 // render_group_cropped of one group; parsed copies of the text come from the
 // cache of a caller that crops several groups, when there is one.
-std::expected<GroupRaster, std::string> crop(const SvgTree::Impl& impl, std::string_view id, float scale,
-                                             HandleCache* cache) {
-    const auto node = find_group(impl, id);
-    if (!node) return std::unexpected(node.error());
-    if (!detail::shown_by_switches(impl, *node)) return std::unexpected(no_visible_area(id));
-
+std::expected<GroupRaster, std::string> crop(const SvgTree::Impl& impl, xml::NodeId node, std::string_view id,
+                                             float scale, HandleCache* cache) {
     const std::string fragment = fmt::format("#{}", id);
     Sighting sighting;
     {
-        const GroupHandle plain(impl, *node, nullptr, cache);
-        sighting = sight(impl, plain.get(), *node, fragment);
+        const GroupHandle plain(impl, node, cache);
+        sighting = sight(impl, plain.get(), node, fragment);
     }
-    auto drawn = draw_alone(impl, *node, fragment, scale, sighting, cache);
+    auto drawn = draw_alone(impl, node, fragment, scale, sighting, cache);
     if (!drawn) return std::unexpected(no_visible_area(id));
     const Pixmap& pixmap = drawn->pixmap;
-    const PointF origin = drawn->box.corner(scale);
+    const PointF origin = drawn->origin;
 
     // The box around the pixels that are more than faint: row by row, the
     // first such pixel from the left and, past what the box already holds,
@@ -537,22 +784,38 @@ std::expected<GroupRaster, std::string> crop(const SvgTree::Impl& impl, std::str
     return GroupRaster{std::move(drawn->pixmap), origin, visible};
 }
 
+// The group with this id, shown where it stands (every switch above it shows
+// it), or the error that the group functions give.
+std::expected<xml::NodeId, std::string> shown_group(const SvgTree::Impl& impl, std::string_view id) {
+    const auto node = find_group(impl, id);
+    if (!node) return std::unexpected(node.error());
+    if (!detail::shown_by_switches(impl, *node)) return std::unexpected(no_visible_area(id));
+    return node;
+}
+
 }  // namespace
 
 std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale) {
-    return crop(tree.impl(), id, scale, nullptr);
+    const auto node = shown_group(tree.impl(), id);
+    if (!node) return std::unexpected(node.error());
+    // The copy of the text that sees around the box draws the box too.
+    HandleCache cache;
+    return crop(tree.impl(), *node, id, scale, &cache);
 }
 
 std::expected<std::vector<GroupRaster>, std::string> render_groups_cropped(const SvgTree& tree,
                                                                            std::span<const std::string> ids,
                                                                            float scale) {
+    const SvgTree::Impl& impl = tree.impl();
     // The glyphs of a set usually share their ancestors, and so one copy of
     // the text with those neutralised.
     HandleCache cache;
     std::vector<GroupRaster> rasters;
     rasters.reserve(ids.size());
     for (const std::string& id : ids) {
-        auto raster = crop(tree.impl(), id, scale, &cache);
+        const auto node = shown_group(impl, id);
+        if (!node) return std::unexpected(node.error());
+        auto raster = crop(impl, *node, id, scale, &cache);
         if (!raster) return std::unexpected(std::move(raster.error()));
         rasters.push_back(std::move(*raster));
     }

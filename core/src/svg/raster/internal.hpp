@@ -74,10 +74,13 @@ double work_scale_for(float width, float height);
 
 // A cairo image surface drawing straight into a pixel map. The pixel map's
 // bytes are turned into cairo's native-endian ARGB words on construction and
-// back into R, G, B, A on `finish`.
+// back into R, G, B, A on `finish`. A device offset of whole pixels moves
+// everything drawn by that many pixels, right and down, below librsvg and
+// the transforms it builds: the pixels come out exactly as on a surface
+// without the offset, only moved.
 class CairoCanvas {
 public:
-    explicit CairoCanvas(Pixmap& pixmap, bool keep_content);
+    explicit CairoCanvas(Pixmap& pixmap, bool keep_content, double device_x = 0, double device_y = 0);
     ~CairoCanvas();
     CairoCanvas(const CairoCanvas&) = delete;
     CairoCanvas& operator=(const CairoCanvas&) = delete;
@@ -105,6 +108,9 @@ struct SvgTree::Impl {
     // Edits that make the text librsvg draws: metadata blocks cut out, and a
     // viewBox given to a drawing that has none.
     std::vector<detail::Edit> base_edits;
+    // The same without the root's viewBox, width and height: for a copy whose
+    // root is given a viewport of its own.
+    std::vector<detail::Edit> content_edits;
     std::vector<horavelle_platform::xml::ByteRange> cuts;  // sorted, disjoint
     bool has_stylesheet = false;
     float width = 0;

@@ -176,6 +176,7 @@ std::expected<SvgTree, std::string> parse(std::string_view text) {
         ++i;
     }
 
+    impl->content_edits = impl->base_edits;
     auto handle = detail::load_handle(detail::apply_edits(impl->source, impl->base_edits));
     if (!handle) return std::unexpected(handle.error());
     const DrawingSize size = drawing_size(handle->get());

@@ -1,5 +1,6 @@
 // Cropping several groups at once (a glyph set) gives what cropping each alone
-// gives, with no more parsed copies of the text than each alone needs.
+// gives, with no more parsed copies of the text than each alone needs, and
+// glyphs that are copies of one another drawn once.
 
 #include "raster_support.hpp"
 
@@ -88,6 +89,54 @@ TEST(GroupSet, SameAsEachAloneWithNoMoreCopies) {
         }
         EXPECT_EQ(copies, c.copies.value_or(raster::texts_parsed() - alone_before));
         EXPECT_GT(at((*set)[0].pixmap, 4, 4).a, 100);  // the red square is there
+    }
+}
+
+TEST(GroupSet, GlyphsThatAreCopiesOfOneAnotherAreDrawnOnce) {
+    // The same glyph in every place of a set (as the built-in face's plates),
+    // a style sheet that picks one of them by its id, and the same text under
+    // parents that move each elsewhere.
+    const std::string glyph = R"~(<rect width="8.3" height="8" fill="url(#shade)" stroke="green"/>)~";
+    // The four glyphs side by side, or each under a parent moved by `step`
+    // times its place.
+    auto copies = [&](double step) {
+        std::string out;
+        for (int i = 0; i < 4; ++i) {
+            const std::string one =
+                fmt::format(R"~(<g id="g_{}" transform="translate(60 400)" opacity="0.5">{}</g>)~", i, glyph);
+            out += step == 0 ? one : fmt::format(R"~(<g transform="translate({} 0)">{}</g>)~", step * i, one);
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        bool alike;  // whether all four come out as one
+    };
+    const std::string defs(DEFS);
+    const Case cases[] = {
+        {"in one place", defs + copies(0), true},
+        {"one picked by a style sheet", defs + R"~(<style>#g_2 { opacity: 0.9 }</style>)~" + copies(0), false},
+        {"moved by their parents", defs + copies(0.3), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tree = raster::parse_svg_tree(svg(R"~(width="200" height="100" viewBox="50 50 100 100")~", c.body));
+        ASSERT_TRUE(tree) << tree.error();
+        auto set = raster::render_groups_cropped(*tree, IDS, 2.5f);
+        ASSERT_TRUE(set) << set.error();
+        for (std::size_t i = 0; i < IDS.size(); ++i) {
+            auto alone = raster::render_group_cropped(*tree, IDS[i], 2.5f);
+            ASSERT_TRUE(alone) << IDS[i] << ": " << alone.error();
+            EXPECT_EQ((*set)[i].origin.x, alone->origin.x) << IDS[i];
+            EXPECT_EQ((*set)[i].origin.y, alone->origin.y) << IDS[i];
+            EXPECT_EQ((*set)[i].visible.right, alone->visible.right) << IDS[i];
+            ASSERT_EQ((*set)[i].pixmap.size(), alone->pixmap.size()) << IDS[i];
+            EXPECT_TRUE(std::ranges::equal((*set)[i].pixmap.data(), alone->pixmap.data())) << IDS[i];
+        }
+        const raster::GroupRaster &first = (*set)[0], &third = (*set)[2];
+        EXPECT_EQ(third.origin.x == first.origin.x && std::ranges::equal(third.pixmap.data(), first.pixmap.data()),
+                  c.alike);
     }
 }
 

@@ -222,8 +222,10 @@ std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree
 
 // render_group_cropped of each id in order, the same pictures, for groups
 // drawn side by side (a glyph set): a copy of the drawing's text parsed for
-// one of them serves every other that needs the same copy. The first error
-// stops the work and is the answer.
+// one of them serves every other that needs the same copy, and a glyph that
+// is a copy of an earlier one (the same text but for its id, under the same
+// parent, without a style sheet) is not drawn again. The first error stops
+// the work and is the answer.
 std::expected<std::vector<GroupRaster>, std::string> render_groups_cropped(const SvgTree& tree,
                                                                            std::span<const std::string> ids,
                                                                            float scale);

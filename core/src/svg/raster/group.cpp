@@ -793,6 +793,19 @@ std::expected<xml::NodeId, std::string> shown_group(const SvgTree::Impl& impl, s
     return node;
 }
 
+// What decides a group's pixels besides its id: its parent and its own text
+// with the id left out. Two groups that share both draw the same pixels; a
+// style sheet, which may pick a group by its id, makes none alike.
+std::optional<std::string> drawing_key(const SvgTree::Impl& impl, xml::NodeId node) {
+    if (impl.has_stylesheet) return std::nullopt;
+    const xml::Node& group = impl.document.node(node);
+    const xml::Attribute* id = group.id();
+    if (!id) return std::nullopt;
+    const std::string_view source = impl.source;
+    return fmt::format("{}\n{}{}", group.parent, source.substr(group.range.start, id->range.start - group.range.start),
+                       source.substr(id->range.end, group.range.end - id->range.end));
+}
+
 }  // namespace
 
 std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale) {
@@ -808,15 +821,29 @@ std::expected<std::vector<GroupRaster>, std::string> render_groups_cropped(const
                                                                            float scale) {
     const SvgTree::Impl& impl = tree.impl();
     // The glyphs of a set usually share their ancestors, and so one copy of
-    // the text with those neutralised.
+    // the text with those neutralised; glyphs that are copies of one another
+    // (the same picture in every place of a set) are drawn once.
     HandleCache cache;
+    std::unordered_map<std::string, std::size_t> drawn_by_key;
     std::vector<GroupRaster> rasters;
     rasters.reserve(ids.size());
     for (const std::string& id : ids) {
         const auto node = shown_group(impl, id);
         if (!node) return std::unexpected(node.error());
+        const auto key = drawing_key(impl, *node);
+        if (key) {
+            if (const auto same = drawn_by_key.find(*key); same != drawn_by_key.end()) {
+                const GroupRaster& earlier = rasters[same->second];
+                auto copy = Pixmap::create(earlier.pixmap.width(), earlier.pixmap.height());
+                if (!copy) return std::unexpected(no_visible_area(id));
+                std::ranges::copy(earlier.pixmap.data(), copy->data().begin());
+                rasters.push_back({std::move(*copy), earlier.origin, earlier.visible});
+                continue;
+            }
+        }
         auto raster = crop(impl, *node, id, scale, &cache);
         if (!raster) return std::unexpected(std::move(raster.error()));
+        if (key) drawn_by_key.emplace(std::move(*key), rasters.size());
         rasters.push_back(std::move(*raster));
     }
     return rasters;

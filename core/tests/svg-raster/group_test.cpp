@@ -222,6 +222,25 @@ TEST(GroupCropped, OriginIsTheBoxCornerBetweenPixelsToo) {
     }
 }
 
+TEST(GroupCropped, FaintDrawingPastTheBoxLeavesTheBoxAsItIs) {
+    // A faded line whose marker, too faint to count, reaches far past
+    // librsvg's box: the group is first drawn whole on the drawing's own
+    // handle to see how far it goes, then on the box alone.
+    const std::string text = svg(R"~(width="200" height="100" viewBox="0 0 200 100")~", R"~(
+        <marker id="m" markerWidth="100" markerHeight="10" refX="0" refY="5" markerUnits="userSpaceOnUse"
+                overflow="visible"><rect width="40" height="10" fill="#000" fill-opacity="0.03"/></marker>
+        <g transform="translate(10 10)"><g id="g" opacity="0.9">
+          <line x1="40" y1="30" x2="80" y2="30" stroke="#000" stroke-width="2" marker-end="url(#m)"/></g></g>)~");
+    auto tree = raster::parse_svg_tree(text);
+    ASSERT_TRUE(tree) << tree.error();
+    auto raster = raster::render_group_cropped(*tree, "g", 1.0f);
+    ASSERT_TRUE(raster) << raster.error();
+    EXPECT_FLOAT_EQ(raster->visible.left, 50.0f);
+    EXPECT_FLOAT_EQ(raster->visible.top, 39.0f);
+    EXPECT_FLOAT_EQ(raster->visible.right, 90.0f);
+    EXPECT_FLOAT_EQ(raster->visible.bottom, 41.0f);
+}
+
 TEST(GroupCropped, SinglePixelGivesAOnePixelVisibleBox) {
     const raster::SvgTree tree = fixture_tree("raster-groups.svg");
     struct Case {

@@ -391,6 +391,10 @@ public:
 
     const Grid& grid() const { return grid_; }
 
+    // Gives up the handle, and with it the drawing's lock that it may hold,
+    // before the group is drawn on another handle.
+    void release() { handle_.reset(); }
+
     // The picture of `box` (which must be drawable), drawn with the corner of
     // `anchor` exactly at that box's pixel; none when cairo or librsvg
     // refuses it.
@@ -688,6 +692,7 @@ std::optional<Drawn> draw_alone(const SvgTree::Impl& impl, xml::NodeId node, con
     }
     const PointF corner{known->bounds.left, known->bounds.top};
     if (judgement.verdict == Verdict::Holds) {
+        painter.release();
         auto pixmap = as_always ? draw_known(impl, node, fragment, scale, *known, inner, cache)
                                 : cut(whole->picture, within(whole->box, inner));
         if (!pixmap) return std::nullopt;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -122,6 +124,20 @@ TEST(RendererWorkers, AResizeDuringARestyleAbandonsItAndTheFreshOneArrives) {
     }));
     EXPECT_FALSE(renderer->crossfading());
     EXPECT_EQ(renderer->fitted_size(), (sr::PixelSize{900, 450}));
+}
+
+TEST(RendererWorkers, AGlyphOfEmbeddedPicturesIsPreparedOnTheWorker) {
+    // A sprite whose glyph holds two embedded PNGs under a scale and a
+    // gradient ring: measuring it once ended the whole process.
+    std::ifstream in(std::string(HORAVELLE_TEST_DATA) + "/raster-glyph-pictures.svg", std::ios::binary);
+    const std::string face{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(face.empty());
+    Threaded t;
+    auto preparation = t.build(face);
+    ASSERT_TRUE(preparation);
+    auto renderer = hand_over(*preparation);
+    ASSERT_TRUE(renderer);
+    renderer->render({12, 29, 0, 0});
 }
 
 TEST(RendererWorkers, APreparationDroppedBeforeItsWorkerAnswersLeavesTheWorkerToEndQuietly) {

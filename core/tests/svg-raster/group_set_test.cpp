@@ -1,5 +1,6 @@
 // Cropping several groups at once (a glyph set) gives what cropping each alone
-// gives, with fewer parsed copies of the text.
+// gives, with no more parsed copies of the text than each alone needs, and
+// glyphs that are copies of one another drawn once.
 
 #include "raster_support.hpp"
 
@@ -37,7 +38,7 @@ const std::vector<std::string> IDS{"g_0", "g_1", "g_2", "g_3"};
 
 }  // namespace
 
-TEST(GroupSet, SameAsEachAloneWithOneCopyForGlyphsSideBySide) {
+TEST(GroupSet, SameAsEachAloneWithNoMoreCopies) {
     struct Case {
         const char* name;
         std::string size;  // attributes of the root
@@ -48,21 +49,19 @@ TEST(GroupSet, SameAsEachAloneWithOneCopyForGlyphsSideBySide) {
     const std::string viewport = R"~(width="200" height="100" viewBox="50 50 100 100")~";
     const std::string defs(DEFS);
     const Case cases[] = {
-        {"parked below the canvas", viewport, defs + glyph_row(60, 30, 400), 2.0f, 1},
+        // Outside the canvas each glyph is drawn on a copy whose viewBox is
+        // its own box, as alone.
+        {"parked below the canvas", viewport, defs + glyph_row(60, 30, 400), 2.0f, std::nullopt},
         {"parked and squeezed", R"~(width="200" height="100" viewBox="50 50 100 100" preserveAspectRatio="none")~",
-         defs + glyph_row(60, 30, 400), 3.0f, 1},
-        // The neutralised ancestor is one copy for all, the region one more.
-        {"under a faded ancestor", viewport, defs + R"~(<g style="opacity:0.3">)~" + glyph_row(60, 30, 400) + "</g>",
-         2.0f, 2},
-        // On the canvas the tree's own parse serves.
-        {"on the canvas", viewport, defs + glyph_row(55, 20, 60), 2.0f, 0},
-        // A region around all of them would be larger than the canvas: each
-        // keeps its own, as alone.
+         defs + glyph_row(60, 30, 400), 3.0f, std::nullopt},
         {"far apart", viewport, defs + glyph_row(60, 900, 400), 2.0f, std::nullopt},
-        // What librsvg draws through an intermediate surface depends on where
-        // the viewport's corner falls: each keeps the region it has alone.
         {"faded and masked", R"~(width="200" height="100" viewBox="50 50 100 100" preserveAspectRatio="none")~",
          defs + glyph_row(60, 30, 400, true), 3.0f, std::nullopt},
+        // On the canvas the tree's own parse serves, and one copy with the
+        // ancestor neutralised serves them all.
+        {"on the canvas", viewport, defs + glyph_row(55, 20, 60), 2.0f, 0},
+        {"on the canvas under a faded ancestor", viewport,
+         defs + R"~(<g style="opacity:0.3">)~" + glyph_row(55, 20, 60) + "</g>", 2.0f, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,6 +89,54 @@ TEST(GroupSet, SameAsEachAloneWithOneCopyForGlyphsSideBySide) {
         }
         EXPECT_EQ(copies, c.copies.value_or(raster::texts_parsed() - alone_before));
         EXPECT_GT(at((*set)[0].pixmap, 4, 4).a, 100);  // the red square is there
+    }
+}
+
+TEST(GroupSet, GlyphsThatAreCopiesOfOneAnotherAreDrawnOnce) {
+    // The same glyph in every place of a set (as the built-in face's plates),
+    // a style sheet that picks one of them by its id, and the same text under
+    // parents that move each elsewhere.
+    const std::string glyph = R"~(<rect width="8.3" height="8" fill="url(#shade)" stroke="green"/>)~";
+    // The four glyphs side by side, or each under a parent moved by `step`
+    // times its place.
+    auto copies = [&](double step) {
+        std::string out;
+        for (int i = 0; i < 4; ++i) {
+            const std::string one =
+                fmt::format(R"~(<g id="g_{}" transform="translate(60 400)" opacity="0.5">{}</g>)~", i, glyph);
+            out += step == 0 ? one : fmt::format(R"~(<g transform="translate({} 0)">{}</g>)~", step * i, one);
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        bool alike;  // whether all four come out as one
+    };
+    const std::string defs(DEFS);
+    const Case cases[] = {
+        {"in one place", defs + copies(0), true},
+        {"one picked by a style sheet", defs + R"~(<style>#g_2 { opacity: 0.9 }</style>)~" + copies(0), false},
+        {"moved by their parents", defs + copies(0.3), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tree = raster::parse_svg_tree(svg(R"~(width="200" height="100" viewBox="50 50 100 100")~", c.body));
+        ASSERT_TRUE(tree) << tree.error();
+        auto set = raster::render_groups_cropped(*tree, IDS, 2.5f);
+        ASSERT_TRUE(set) << set.error();
+        for (std::size_t i = 0; i < IDS.size(); ++i) {
+            auto alone = raster::render_group_cropped(*tree, IDS[i], 2.5f);
+            ASSERT_TRUE(alone) << IDS[i] << ": " << alone.error();
+            EXPECT_EQ((*set)[i].origin.x, alone->origin.x) << IDS[i];
+            EXPECT_EQ((*set)[i].origin.y, alone->origin.y) << IDS[i];
+            EXPECT_EQ((*set)[i].visible.right, alone->visible.right) << IDS[i];
+            ASSERT_EQ((*set)[i].pixmap.size(), alone->pixmap.size()) << IDS[i];
+            EXPECT_TRUE(std::ranges::equal((*set)[i].pixmap.data(), alone->pixmap.data())) << IDS[i];
+        }
+        const raster::GroupRaster &first = (*set)[0], &third = (*set)[2];
+        EXPECT_EQ(third.origin.x == first.origin.x && std::ranges::equal(third.pixmap.data(), first.pixmap.data()),
+                  c.alike);
     }
 }
 

@@ -59,6 +59,41 @@ TEST(GroupLookup, WrongIdsAndKindsFailInBothRenders) {
     EXPECT_EQ(raster::render_group_cropped(tree, "invisible", 2.0f).error(), "Element 'invisible' has no visible area");
 }
 
+TEST(GroupLookup, OnlyTheChildASwitchShowsIsDrawn) {
+    // The switch shows "en" (the first child whose tests pass): the French one
+    // before it and every child after it draw nothing in the whole drawing.
+    const std::string text = svg(R"~(width="100" height="20")~", R"~(
+        <switch>
+          <g id="fr" systemLanguage="fr"><rect width="10" height="10" fill="red"/></g>
+          <g id="en" systemLanguage="en-US"><rect x="20" width="10" height="10" fill="red"/></g>
+          <g id="later"><rect x="40" width="10" height="10" fill="red"/></g>
+          <g id="unknown-extension" requiredExtensions="urn:nothing"><rect x="60" width="10" height="10"/></g>
+        </switch>
+        <switch><g><g id="nested-later"/></g><g><g id="nested"><rect x="80" width="10" height="10"/></g></g></switch>
+        <switch><g id="only-child"><rect y="10" width="10" height="10"/></g></switch>)~");
+    auto tree = raster::parse_svg_tree(text);
+    ASSERT_TRUE(tree) << tree.error();
+    const raster::Pixmap whole = raster::render_tree_to_fit(*tree, 100, 20);
+    EXPECT_EQ(at(whole, 25, 5), RED);
+    EXPECT_EQ(at(whole, 45, 5), CLEAR);
+    struct Case {
+        const char* id;
+        bool shown;
+    };
+    for (const Case& c : {Case{"fr", false}, Case{"en", true}, Case{"later", false}, Case{"unknown-extension", false},
+                          Case{"nested", false}, Case{"only-child", true}}) {
+        auto window = raster::render_group_at_window_scale(*tree, c.id, 100, 20);
+        auto cropped = raster::render_group_cropped(*tree, c.id, 1.0f);
+        ASSERT_EQ(bool(window), c.shown) << c.id;
+        ASSERT_EQ(bool(cropped), c.shown) << c.id;
+        if (!c.shown) {
+            const std::string error = fmt::format("Element '{}' has no visible area", c.id);
+            EXPECT_EQ(window.error(), error);
+            EXPECT_EQ(cropped.error(), error);
+        }
+    }
+}
+
 TEST(GroupLookup, MetadataIdsDoNotHideDrawingGroups) {
     // The face's metadata comes first and names `plain` too.
     const raster::SvgTree tree = fixture_tree("raster-ancestors.svg");
@@ -150,6 +185,62 @@ TEST(GroupCropped, BoxHoldsStrokesAndOriginIsItsCorner) {
     EXPECT_FLOAT_EQ(raster->visible.bottom, 52.0f);
 }
 
+TEST(GroupCropped, OriginIsTheBoxCornerBetweenPixelsToo) {
+    // A shaded rectangle whose corner falls between pixels, on the canvas and
+    // parked below it, plain and faded (drawn through an intermediate
+    // surface): the pixel map starts at the box's own corner, not at a pixel
+    // corner of the scale, and the rectangle fills its first pixel.
+    const char* defs = R"~(<linearGradient id="lg"><stop offset="0" stop-color="#f80"/>)~"
+                       R"~(<stop offset="1" stop-color="#08f"/></linearGradient>)~";
+    struct Case {
+        const char* name;
+        float dy;            // where the group is moved down to
+        const char* effect;  // attributes of the group
+    };
+    const float scale = 1.7f;
+    for (const Case& c : {Case{"on the canvas", 0, ""}, Case{"faded on the canvas", 0, R"~( opacity="0.5")~"},
+                          Case{"parked", 300, ""}, Case{"faded and parked", 300, R"~( opacity="0.5")~"}}) {
+        SCOPED_TRACE(c.name);
+        auto tree = raster::parse_svg_tree(svg(R"~(width="200" height="100")~",
+                                               fmt::format(R"~({}<g id="g" transform="translate(0 {})"{}>)~"
+                                                           R"~(<rect x="10.3" y="20.7" width="30.2" height="10.1" )~"
+                                                           R"~(fill="url(#lg)"/></g>)~",
+                                                           defs, c.dy, c.effect)));
+        ASSERT_TRUE(tree) << tree.error();
+        auto raster = raster::render_group_cropped(*tree, "g", scale);
+        ASSERT_TRUE(raster) << raster.error();
+        // librsvg's box holds the rectangle to cairo's 1/256 of a unit; a
+        // corner on the pixel grid would be (10, 20.588) or (10, 320).
+        const double left = 10.3, top = 20.7 + c.dy;
+        EXPECT_NEAR(raster->origin.x, left, 1.0 / 256);
+        EXPECT_NEAR(raster->origin.y, top, 1.0 / 256);
+        EXPECT_NEAR(raster->pixmap.width(), std::ceil(30.2 * scale), 1);
+        EXPECT_NEAR(raster->pixmap.height(), std::ceil(10.1 * scale), 1);
+        EXPECT_EQ(raster->visible.left, raster->origin.x);
+        EXPECT_EQ(raster->visible.top, raster->origin.y);
+        EXPECT_NEAR(at(raster->pixmap, 0, 0).a, c.effect[0] ? 128 : 255, 1);
+    }
+}
+
+TEST(GroupCropped, FaintDrawingPastTheBoxLeavesTheBoxAsItIs) {
+    // A faded line whose marker, too faint to count, reaches far past
+    // librsvg's box: the group is first drawn whole on the drawing's own
+    // handle to see how far it goes, then on the box alone.
+    const std::string text = svg(R"~(width="200" height="100" viewBox="0 0 200 100")~", R"~(
+        <marker id="m" markerWidth="100" markerHeight="10" refX="0" refY="5" markerUnits="userSpaceOnUse"
+                overflow="visible"><rect width="40" height="10" fill="#000" fill-opacity="0.03"/></marker>
+        <g transform="translate(10 10)"><g id="g" opacity="0.9">
+          <line x1="40" y1="30" x2="80" y2="30" stroke="#000" stroke-width="2" marker-end="url(#m)"/></g></g>)~");
+    auto tree = raster::parse_svg_tree(text);
+    ASSERT_TRUE(tree) << tree.error();
+    auto raster = raster::render_group_cropped(*tree, "g", 1.0f);
+    ASSERT_TRUE(raster) << raster.error();
+    EXPECT_FLOAT_EQ(raster->visible.left, 50.0f);
+    EXPECT_FLOAT_EQ(raster->visible.top, 39.0f);
+    EXPECT_FLOAT_EQ(raster->visible.right, 90.0f);
+    EXPECT_FLOAT_EQ(raster->visible.bottom, 41.0f);
+}
+
 TEST(GroupCropped, SinglePixelGivesAOnePixelVisibleBox) {
     const raster::SvgTree tree = fixture_tree("raster-groups.svg");
     struct Case {
@@ -173,19 +264,20 @@ TEST(GroupCropped, BoxHoldsTheFilterRegion) {
     const raster::SvgTree tree = fixture_tree("raster-groups.svg");
     struct Case {
         const char* id;
-        float left, top, right, bottom;  // the filter region around the square, and a pixel more
+        float left, top, right, bottom;  // the filter region around the square
         float visible_left_below;        // the blur shows left of the square's edge
     };
-    // librsvg's filter output reaches a pixel past the filter region (the
-    // whole drawing shows it there too), so the box holds one pixel more.
-    for (const Case& c : {Case{"blurred", 117, 17, 143, 43, 120}, Case{"wide-blurred", 149, 9, 191, 51, 157}}) {
+    // The blur reaches the filter region's edge, where librsvg cuts it; its
+    // output may reach a pixel past the region (the whole drawing shows it
+    // there too).
+    for (const Case& c : {Case{"blurred", 118, 18, 142, 42, 120}, Case{"wide-blurred", 150, 10, 190, 50, 157}}) {
         auto raster = raster::render_group_cropped(tree, c.id, 1.0f);
         ASSERT_TRUE(raster) << c.id << ": " << raster.error();
         save_png(raster->pixmap, fmt::format("raster-cropped-{}", c.id));
-        EXPECT_NEAR(raster->origin.x, c.left, 0.01) << c.id;
-        EXPECT_NEAR(raster->origin.y, c.top, 0.01) << c.id;
-        EXPECT_NEAR(raster->pixmap.width(), c.right - c.left, 1) << c.id;
-        EXPECT_NEAR(raster->pixmap.height(), c.bottom - c.top, 1) << c.id;
+        EXPECT_NEAR(raster->origin.x, c.left, 1.01) << c.id;
+        EXPECT_NEAR(raster->origin.y, c.top, 1.01) << c.id;
+        EXPECT_NEAR(raster->origin.x + raster->pixmap.width(), c.right, 1.01) << c.id;
+        EXPECT_NEAR(raster->origin.y + raster->pixmap.height(), c.bottom, 1.01) << c.id;
         EXPECT_LT(raster->visible.left, c.visible_left_below) << c.id;
     }
 }

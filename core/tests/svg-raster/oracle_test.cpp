@@ -127,6 +127,13 @@ std::vector<Case> cases() {
          drawing(fmt::format(R"~(<g id="g"><rect x="20" y="10" width="20" height="20" fill="#36c"/>)~"
                              R"~(<image x="120" y="50" width="30" height="30" href="{}"/></g>)~", png)),
          "g", 2},
+        // A picture reaching past the shapes, and one inside them: measuring
+        // this on a replayed recording once ended the process in cairo.
+        {"images-around-and-inside-shapes",
+         drawing(fmt::format(R"~(<g id="g"><image x="10" y="10" width="180" height="80" href="{0}"/>)~"
+                             R"~(<rect x="20" y="20" width="160" height="60" fill="#888"/>)~"
+                             R"~(<image x="41" y="28" width="6" height="6" href="{0}"/></g>)~", png)),
+         "g", 2},
         {"image-outside-canvas-faded",
          drawing(R"~(<g id="g" transform="translate(20 130)" opacity="0.7"><image width="40" height="40" )~"
                  R"~(href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII="/></g>)~"),
@@ -152,6 +159,15 @@ std::vector<Case> cases() {
                  R"~(<stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#00f"/></linearGradient></defs>)~"
                  R"~(<g id="g" transform="translate(0 150)"><rect width="50%" height="50%" fill="url(#lg)"/></g>)~"),
          "g", 1},
+        // A gradient in user space that leaves its end to the default, 100 %
+        // of the drawing's width, and a faded one: parked below the canvas,
+        // both still run across the drawing.
+        {"outside-canvas-default-gradient-end",
+         drawing(R"~(<defs><linearGradient id="lg" gradientUnits="userSpaceOnUse" x1="0">)~"
+                 R"~(<stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#00f"/></linearGradient></defs>)~"
+                 R"~(<g id="g" transform="translate(0 150)"><rect x="20" width="60" height="30" fill="url(#lg)"/>)~"
+                 R"~(<rect x="100" width="60" height="30" fill="url(#lg)" opacity="0.5"/></g>)~"),
+         "g", 1.5},
         {"outside-canvas-opacity-mask-filter",
          drawing(R"~(<defs><mask id="m"><rect x="0" y="0" width="200" height="400" fill="#888"/></mask>)~"
                  R"~(<filter id="f"><feGaussianBlur stdDeviation="2"/></filter></defs>)~"
@@ -185,6 +201,14 @@ std::vector<Case> cases() {
          drawing(R"~(<g id="g"><text x="10" y="40" font-size="24" font-family="sans-serif">12:34</text>)~"
                  R"~(<text x="10" y="80" font-size="24" font-family="Times New Roman">56</text></g>)~"),
          "g", 2},
+        // A faded group whose box begins between pixels: its intermediate
+        // surface must not be resampled onto the picture.
+        {"faded-between-pixels",
+         drawing(R"~(<g id="g" opacity="0.6"><rect x="20.3" y="10.7" width="30.1" height="20.2" fill="#c00"/>)~"
+                 R"~(<circle cx="70.45" cy="40.15" r="9.3" fill="#06c"/></g>)~"),
+         "g", 2},
+        // A glyph of large embedded pictures under a scale, with a gradient ring.
+        {"pictures-under-scale", read_fixture("raster-glyph-pictures.svg"), "gl_0", 1.5f},
         {"style-sheet", drawing(R"~(<style>.hand { fill: #0a0; stroke: #000; stroke-width: 3 } #g { opacity: 0.5 }</style>)~"
                                 R"~(<g id="g"><rect class="hand" x="20" y="20" width="60" height="20"/></g>)~"),
          "g", 2},

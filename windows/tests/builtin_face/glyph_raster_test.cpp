@@ -44,13 +44,8 @@ TEST(FaceRaster, EveryGlyphRastersWithItsWholeArtwork) {
     for (const char* set : {"bit", "plate"}) {
         std::vector<std::string> ids;
         for (int digit = 0; digit <= 9; ++digit) ids.push_back(std::string(set) + "_" + std::to_string(digit));
-        const std::uint64_t before = raster::texts_parsed();
         const auto glyphs = raster::render_groups_cropped(*tree, ids, scale);
         ASSERT_TRUE(glyphs.has_value()) << glyphs.error();
-        // The beads are drawn together on one copy of the text.
-        if (std::string_view(set) == "bit") {
-            EXPECT_EQ(raster::texts_parsed() - before, 1u);
-        }
         for (std::size_t i = 0; i < ids.size(); ++i) {
             SCOPED_TRACE(ids[i]);
             const raster::GroupRaster& glyph = (*glyphs)[i];

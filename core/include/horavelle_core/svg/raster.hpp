@@ -201,23 +201,31 @@ Pixmap render_tree_to_fit(const SvgTree& tree, std::uint32_t width, std::uint32_
 // the same target (same pixel map size). Its ancestors' transforms apply, their
 // opacity, clip paths, masks and filters do not. Errors:
 // "Element '{}' not found in SVG", "Element '{}' must be a group <g>",
-// "Element '{}' has no visible area".
+// "Element '{}' has no visible area" (also for a child that a `switch` passes
+// over, of which the whole drawing shows nothing).
 std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& tree, std::string_view id,
                                                                 std::uint32_t width, std::uint32_t height);
 
 // The group with this id at `scale` pixels per drawing unit, cut to its layer
-// box: everything it draws (fills, strokes, markers, images, text and filter
-// effects), wherever it lies, with percentages and gradients resolved against
-// the drawing's own viewport. Same errors; a box that makes no
+// box: librsvg's box of the group (its ink and the reach of its filters),
+// its corner at pixel (0, 0) and ceil(side * scale) pixels a side, where that
+// box holds every pixel of alpha 16 or more that the group draws at this
+// scale; otherwise the whole pixels, counted from that corner (from the
+// drawing's origin where librsvg sees nothing drawn), around every pixel it
+// draws (fills, strokes, markers, images, text and filter effects), wherever
+// it lies. Percentages and gradients resolve against the drawing's own
+// viewport. Same errors; a box that makes no
 // drawable pixel map (a side of 0 or above MAX_RENDER_SIDE, or more than
 // MAX_CROPPED_PIXELS in all) or a group with no pixel of alpha 16 or more has
 // no visible area.
 std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale);
 
 // render_group_cropped of each id in order, the same pictures, for groups
-// drawn side by side (a glyph set): the drawing's text is parsed again once
-// for them all where each group alone would need its own copy. The first
-// error stops the work and is the answer.
+// drawn side by side (a glyph set): a copy of the drawing's text parsed for
+// one of them serves every other that needs the same copy, and a glyph that
+// is a copy of an earlier one (the same text but for its id, under the same
+// parent, without a style sheet) is not drawn again. The first error stops
+// the work and is the answer.
 std::expected<std::vector<GroupRaster>, std::string> render_groups_cropped(const SvgTree& tree,
                                                                            std::span<const std::string> ids,
                                                                            float scale);

@@ -66,7 +66,7 @@ void cairo_to_rgba(std::span<std::uint8_t> bytes) {
     }
 }
 
-CairoCanvas::CairoCanvas(Pixmap& pixmap, bool keep_content) : pixmap_(pixmap) {
+CairoCanvas::CairoCanvas(Pixmap& pixmap, bool keep_content, double device_x, double device_y) : pixmap_(pixmap) {
     if (pixmap.width() > MAX_RENDER_SIDE || pixmap.height() > MAX_RENDER_SIDE) return;
     if (keep_content) rgba_to_cairo(pixmap.data());
     surface_ = cairo_image_surface_create_for_data(pixmap.data().data(), CAIRO_FORMAT_ARGB32,
@@ -79,6 +79,9 @@ CairoCanvas::CairoCanvas(Pixmap& pixmap, bool keep_content) : pixmap_(pixmap) {
         if (keep_content) cairo_to_rgba(pixmap.data());
         return;
     }
+    // Before the context exists: a context takes the surface's device
+    // transform when it is made.
+    if (device_x != 0 || device_y != 0) cairo_surface_set_device_offset(surface_, device_x, device_y);
     cr_ = cairo_create(surface_);
 }
 

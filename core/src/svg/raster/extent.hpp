@@ -1,26 +1,25 @@
 #pragma once
-// What a group really draws: measured on a recording of its drawing rather
-// than asked of librsvg, whose boxes leave out images, markers and more.
+// What a group really draws: the pixels it leaves on a picture drawn the way
+// the whole drawing is drawn, rather than what librsvg's boxes say (they leave
+// out images, markers and more).
 
 #include "internal.hpp"
 
+#include <cstdint>
+#include <optional>
+
 namespace horavelle_core::svg::raster::detail {
 
-struct DrawnExtent {
-    Box box;            // drawing units, around every pixel with any alpha
-    double grain = 0;   // drawing units per measuring pixel: how far `box` may be off
+// The box, in pixels, of every pixel of a picture whose alpha is at least a
+// threshold, and which of the picture's borders that box reaches: there the
+// drawing may go on past the picture.
+struct PixelExtent {
+    std::uint32_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    bool reaches_left = false, reaches_top = false, reaches_right = false, reaches_bottom = false;
+    bool reaches_border() const { return reaches_left || reaches_top || reaches_right || reaches_bottom; }
 };
 
-// Draws `fragment` of `handle`, whose root viewport covers `region` (drawing
-// units), onto a recording surface and measures the pixels it covers. None
-// when it covers none. The measuring grid is `MEASURE_SIDE` pixels across
-// the region's longer side.
-//
-// With a `known` box that holds most of the drawing, only what lies outside
-// it is measured and the result holds `known`: the pixels inside it are never
-// drawn, so a group that stays inside costs little more than its recording.
-inline constexpr double MEASURE_SIDE = 256.0;
-std::optional<DrawnExtent> drawn_extent(RsvgHandle* handle, const char* fragment, const Box& region,
-                                        const Box* known);
+// None when no pixel's alpha reaches `min_alpha` (1: every pixel drawn at all).
+std::optional<PixelExtent> drawn_extent(const Pixmap& pixmap, std::uint8_t min_alpha = 1);
 
 }  // namespace horavelle_core::svg::raster::detail

@@ -62,6 +62,10 @@ struct Geometry {
 std::optional<Geometry> layer_geometry(RsvgHandle* handle, const char* fragment, float width, float height,
                                        double work_scale);
 
+// Whether a systemLanguage list names English: a tag "en" or one that starts
+// with "en-", in any case. Faces see English whatever the process's locale.
+bool matches_english(std::string_view list);
+
 // 1, or for a drawing whose larger side is above 16384 or below 64 units a
 // power of two that brings it into 8192 ..< 16384 or 64 ..< 128: cairo's 24.8
 // fixed point then keeps both range and precision, and librsvg's
@@ -70,10 +74,13 @@ double work_scale_for(float width, float height);
 
 // A cairo image surface drawing straight into a pixel map. The pixel map's
 // bytes are turned into cairo's native-endian ARGB words on construction and
-// back into R, G, B, A on `finish`.
+// back into R, G, B, A on `finish`. A device offset of whole pixels moves
+// everything drawn by that many pixels, right and down, below librsvg and
+// the transforms it builds: the pixels come out exactly as on a surface
+// without the offset, only moved.
 class CairoCanvas {
 public:
-    explicit CairoCanvas(Pixmap& pixmap, bool keep_content);
+    explicit CairoCanvas(Pixmap& pixmap, bool keep_content, double device_x = 0, double device_y = 0);
     ~CairoCanvas();
     CairoCanvas(const CairoCanvas&) = delete;
     CairoCanvas& operator=(const CairoCanvas&) = delete;
@@ -101,6 +108,9 @@ struct SvgTree::Impl {
     // Edits that make the text librsvg draws: metadata blocks cut out, and a
     // viewBox given to a drawing that has none.
     std::vector<detail::Edit> base_edits;
+    // The same without the root's viewBox, width and height: for a copy whose
+    // root is given a viewport of its own.
+    std::vector<detail::Edit> content_edits;
     std::vector<horavelle_platform::xml::ByteRange> cuts;  // sorted, disjoint
     bool has_stylesheet = false;
     float width = 0;
@@ -127,3 +137,11 @@ struct SvgTree::Impl {
 };
 
 }  // namespace horavelle_core::svg::raster
+
+namespace horavelle_core::svg::raster::detail {
+
+// Whether every `switch` above `node` shows the child that `node` lies in, as
+// the whole drawing does. A child that a switch passes over draws nothing.
+bool shown_by_switches(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId node);
+
+}  // namespace horavelle_core::svg::raster::detail

@@ -120,9 +120,9 @@ SvgTree::Impl::CanvasMap canvas_map(const xml::Node& root, const DrawingSize& si
     return map;
 }
 
-// Whether a systemLanguage list names English: a tag "en" or one that starts
-// with "en-", in any case.
-bool matches_english(std::string_view list) {
+}  // namespace
+
+bool detail::matches_english(std::string_view list) {
     while (!list.empty()) {
         const auto comma = list.find(',');
         std::string_view tag = list.substr(0, comma);
@@ -135,6 +135,8 @@ bool matches_english(std::string_view list) {
     }
     return false;
 }
+
+namespace {
 
 bool holds_text(std::string_view text) {
     return text.find("<text") != std::string_view::npos || text.find("<tspan") != std::string_view::npos;
@@ -168,12 +170,13 @@ std::expected<SvgTree, std::string> parse(std::string_view text) {
             if (const xml::Attribute* language = node.attribute("systemLanguage")) {
                 // librsvg would match the process's locale; faces see "en" whatever it is.
                 impl->base_edits.push_back(
-                    {language->range, matches_english(language->value) ? "" : R"(systemLanguage="")"});
+                    {language->range, detail::matches_english(language->value) ? "" : R"(systemLanguage="")"});
             }
         }
         ++i;
     }
 
+    impl->content_edits = impl->base_edits;
     auto handle = detail::load_handle(detail::apply_edits(impl->source, impl->base_edits));
     if (!handle) return std::unexpected(handle.error());
     const DrawingSize size = drawing_size(handle->get());

@@ -625,7 +625,7 @@ struct Judgement {
 Judgement judge(const Pixmap& picture, const PixelBox& box, const PixelBox& known) {
     const auto drawn = detail::drawn_extent(picture);
     if (!drawn) return {};
-    if (drawn->reaches_border()) return {Verdict::Unknown};
+    if (drawn->reaches_border()) return {Verdict::Unknown, {}};
     const auto counted = detail::drawn_extent(picture, 16);
     if (!counted || known.holds(part_of(box, *counted))) return {};
     const PixelBox out = part_of(box, *drawn);
@@ -676,7 +676,7 @@ std::optional<Drawn> draw_alone(const SvgTree::Impl& impl, xml::NodeId node, con
 
     const bool as_always = known->inside_canvas ? !isolates || known->canvas_on_grid(scale)
                                                 : !detail::depends_on_viewport(impl, node);
-    Judgement judgement{Verdict::Unknown};
+    Judgement judgement{Verdict::Unknown, {}};
     const bool shows_all =
         !isolates || (known->inside_canvas && contains(GroupHandle::canvas_of(impl), box.in_units(grid)));
     if (as_always && shows_all) {

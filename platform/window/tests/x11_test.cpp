@@ -133,11 +133,15 @@ TEST_F(X11Test, PreviewLivesInsideItsParentFollowsItsSizeAndEndsWithIt) {
         ASSERT_NE(XQueryTree(x, *child, &root, &child_parent, &children, &count), 0);
         if (children != nullptr) XFree(children);
         EXPECT_EQ(child_parent, parent);
-        // The server maps the child on its own time: give it a moment on a busy machine.
+        // The map is a request on SDL's connection: once that connection is
+        // synchronised the server has carried it out. The limit only ends a
+        // test whose window would never be shown.
+        settle(x, *window);
         XWindowAttributes a = attributes_of(*child);
-        for (int tries = 0; tries < 100 && a.map_state != IsViewable; ++tries) {
+        const auto give_up = std::chrono::steady_clock::now() + 60s;
+        while (a.map_state != IsViewable && std::chrono::steady_clock::now() < give_up) {
             std::this_thread::sleep_for(20ms);
-            XSync(x, False);
+            settle(x, *window);
             a = attributes_of(*child);
         }
         EXPECT_EQ(a.x, 0);

@@ -140,6 +140,11 @@ struct SvgTree::Impl {
 
 namespace horavelle_core::svg::raster::detail {
 
+// Whether an element is an SVG one: in the SVG namespace, or in none.
+inline bool in_svg_namespace(const horavelle_platform::xml::Node& node) {
+    return node.namespace_uri.empty() || node.namespace_uri == horavelle_platform::xml::svg_namespace;
+}
+
 // Whether every `switch` above `node` shows the child that `node` lies in, as
 // the whole drawing does. A child that a switch passes over draws nothing.
 bool shown_by_switches(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId node);

@@ -76,10 +76,7 @@ bool shown_by_switches(const SvgTree::Impl& impl, xml::NodeId node) {
     for (xml::NodeId child = node; doc.node(child).parent != xml::no_node; child = doc.node(child).parent) {
         const xml::NodeId parent = doc.node(child).parent;
         const xml::Node& ancestor = doc.node(parent);
-        if (ancestor.local_name != "switch" ||
-            !(ancestor.namespace_uri.empty() || ancestor.namespace_uri == xml::svg_namespace)) {
-            continue;
-        }
+        if (ancestor.local_name != "switch" || !in_svg_namespace(ancestor)) continue;
         if (!switch_shows(impl, parent, child)) return false;
     }
     return true;

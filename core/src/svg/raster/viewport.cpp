@@ -10,10 +10,6 @@ namespace xml = horavelle_platform::xml;
 
 namespace {
 
-bool in_svg_namespace(const xml::Node& node) {
-    return node.namespace_uri.empty() || node.namespace_uri == xml::svg_namespace;
-}
-
 bool lacks_any(const xml::Node& node, std::initializer_list<std::string_view> names) {
     for (const std::string_view name : names) {
         if (!node.attribute(name)) return true;

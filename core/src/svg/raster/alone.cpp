@@ -1,0 +1,125 @@
+// What drawing one group alone changes in the drawing's text, and whether
+// librsvg may draw the group through intermediate surfaces.
+
+#include "alone.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace horavelle_core::svg::raster::detail {
+
+namespace xml = horavelle_platform::xml;
+
+namespace {
+
+// Declarations that take an ancestor's own effects away while keeping its
+// transform: a group drawn alone must not be faded or cut by its parents.
+constexpr std::string_view NEUTRAL = "opacity:1!important;clip-path:none!important;mask:none!important;"
+                                     "filter:none!important";
+constexpr std::string_view NEUTRAL_VIEWPORT = ";overflow:visible!important";
+
+bool may_affect_descendants(const xml::Node& ancestor, bool is_root) {
+    if (!is_root && ancestor.local_name == "svg") return true;  // a nested viewport clips
+    for (std::string_view name : {"opacity", "clip-path", "mask", "filter", "style", "class"}) {
+        if (ancestor.attribute(name)) return true;
+    }
+    return false;
+}
+
+// Properties under which librsvg may draw an element, or what it refers to,
+// on an intermediate surface.
+constexpr std::string_view ISOLATING[] = {"opacity", "filter", "mask", "clip-path", "mix-blend-mode", "isolation",
+                                          "marker", "marker-start", "marker-mid", "marker-end"};
+
+// Whether a style attribute declares any of those properties. One with a
+// comment or an escape, which could hide a name, counts as declaring them.
+bool isolating_style(std::string_view style) {
+    if (style.find_first_of("/\\") != std::string_view::npos) return true;
+    while (!style.empty()) {
+        const auto semicolon = style.find(';');
+        std::string_view name = style.substr(0, std::min(semicolon, style.find(':')));
+        style = semicolon == std::string_view::npos ? std::string_view{} : style.substr(semicolon + 1);
+        const auto first = name.find_first_not_of(" \t\r\n\f");
+        if (first == std::string_view::npos) continue;
+        name = name.substr(first, name.find_last_not_of(" \t\r\n\f") - first + 1);
+        // Property names are matched without regard to ASCII case.
+        const auto same = [name](std::string_view property) {
+            return std::ranges::equal(name, property, [](char a, char b) { return (a | 0x20) == b; });
+        };
+        if (std::ranges::any_of(ISOLATING, same)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<Edit> ancestor_edits(const SvgTree::Impl& impl, xml::NodeId node) {
+    const xml::Document& doc = impl.document;
+    const std::vector<xml::NodeId> ancestors = doc.ancestors(node);
+    bool needed = impl.has_stylesheet;
+    for (xml::NodeId a : ancestors) needed = needed || may_affect_descendants(doc.node(a), a == doc.root_id());
+    if (!needed) return {};
+
+    std::vector<Edit> edits;
+    for (xml::NodeId a : ancestors) {
+        const xml::Node& ancestor = doc.node(a);
+        std::string declarations(NEUTRAL);
+        if (ancestor.local_name == "svg") declarations += NEUTRAL_VIEWPORT;
+        if (const xml::Attribute* style = ancestor.attribute("style")) {
+            // Later declarations of equal importance win, so these go last.
+            edits.push_back({{style->value_range.end, style->value_range.end}, ";" + declarations});
+        } else {
+            const std::size_t name_end = ancestor.start_tag.start + 1 + ancestor.local_name.size() +
+                                         (ancestor.prefix.empty() ? 0 : ancestor.prefix.size() + 1);
+            edits.push_back({{name_end, name_end}, fmt::format(" style=\"{}\"", declarations)});
+        }
+    }
+    return edits;
+}
+
+std::vector<Edit> switch_edits(const SvgTree::Impl& impl, xml::NodeId node) {
+    const xml::Document& doc = impl.document;
+    std::vector<Edit> edits;
+    for (xml::NodeId a : doc.ancestors(node)) {
+        const xml::Node& ancestor = doc.node(a);
+        if (ancestor.local_name != "switch" || !in_svg_namespace(ancestor)) continue;
+        const std::size_t name_size = ancestor.local_name.size() + (ancestor.prefix.empty() ? 0 : ancestor.prefix.size() + 1);
+        const std::size_t open = ancestor.start_tag.start + 1;
+        const std::string_view element = ancestor.range.in(impl.source);
+        const std::size_t end_tag = element.rfind("</");
+        if (end_tag == std::string_view::npos || end_tag + 2 + name_size > element.size()) continue;
+        const std::size_t close = ancestor.range.start + end_tag + 2;
+        const std::string name = ancestor.prefix.empty() ? "g" : ancestor.prefix + ":g";
+        edits.push_back({{open, open + name_size}, name});
+        edits.push_back({{close, close + name_size}, name});
+    }
+    return edits;
+}
+
+bool may_isolate(const SvgTree::Impl& impl, xml::NodeId group) {
+    if (impl.has_stylesheet) return true;
+    const xml::Document& doc = impl.document;
+    std::vector<xml::NodeId> pending{group};
+    std::unordered_set<xml::NodeId> visited{group};
+    while (!pending.empty()) {
+        const xml::NodeId top = pending.back();
+        pending.pop_back();
+        for (xml::NodeId i = top, end = doc.node(top).subtree_end; i < end; ++i) {
+            const xml::Node& node = doc.node(i);
+            if (!node.is_element()) continue;
+            for (std::string_view name : ISOLATING) {
+                if (node.attribute(name)) return true;
+            }
+            if (const auto style = node.attribute_value("style"); style && isolating_style(*style)) return true;
+            const xml::Attribute* href = node.local_name == "use" ? node.href() : nullptr;
+            if (!href || !href->value.starts_with('#')) continue;
+            const xml::NodeId target = impl.find(std::string_view(href->value).substr(1));
+            if (target != xml::no_node && visited.insert(target).second) pending.push_back(target);
+        }
+    }
+    return false;
+}
+
+}  // namespace horavelle_core::svg::raster::detail

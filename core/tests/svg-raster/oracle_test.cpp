@@ -39,7 +39,18 @@ bool in_svg_namespace(const xml::Node& node) {
 std::string only_the_group(const std::string& text, std::string_view id) {
     const auto doc = xml::parse(text);
     if (!doc) return {};
-    const xml::NodeId group = doc->find_by_id(id);
+    // The first element with the id outside metadata blocks, whose elements
+    // may reuse the drawing's ids.
+    xml::NodeId group = xml::no_node;
+    for (xml::NodeId i = 0; i < doc->size() && group == xml::no_node;) {
+        const xml::Node& node = doc->node(i);
+        if (node.is_element() && node.local_name == "metadata") {
+            i = node.subtree_end;
+            continue;
+        }
+        if (node.is_element() && node.id() && node.id()->value == id) group = i;
+        ++i;
+    }
     if (group == xml::no_node) return {};
     const std::vector<xml::NodeId> ancestors = doc->ancestors(group);
     const std::set<xml::NodeId> keep_open(ancestors.begin(), ancestors.end());
@@ -209,6 +220,43 @@ std::vector<Case> cases() {
          "g", 2},
         // A glyph of large embedded pictures under a scale, with a gradient ring.
         {"pictures-under-scale", read_fixture("raster-glyph-pictures.svg"), "gl_0", 1.5f},
+        // Pictures placed by a transform of their own, as drawing programs
+        // export them: librsvg's box of an image leaves that transform out.
+        {"hand-image-placed-by-its-transform", read_fixture("raster-hand-image-placed-by-its-transform.svg"),
+         "second-hand", 1.5f},
+        {"image-translated",
+         drawing(fmt::format(R"~(<g id="g"><image width="20" height="20" transform="translate(120 30)" href="{}"/></g>)~", png)),
+         "g", 2},
+        {"image-rotated-and-skewed",
+         drawing(fmt::format(R"~(<g id="g"><image x="10" y="10" width="30" height="12" transform="translate(100 0) rotate(30) skewX(20)" )~"
+                             R"~(href="{}"/></g>)~", png)),
+         "g", 2},
+        {"image-scaled-by-its-style",
+         drawing(fmt::format(R"~(<g id="g"><image x="40" y="10" width="8" height="8" style="transform: scale(2.5)" )~"
+                             R"~(href="{}"/></g>)~", png)),
+         "g", 2},
+        {"image-used-with-its-transform",
+         drawing(fmt::format(R"~(<defs><image id="im" width="10" height="20" transform="matrix(1.5,0,0,2,-90,40)" href="{}"/></defs>)~"
+                             R"~(<g id="g"><use href="#im" transform="translate(100 10)"/></g>)~", png)),
+         "g", 2},
+        {"shapes-and-a-distant-image",
+         drawing(fmt::format(R"~(<g id="g"><rect x="10" y="10" width="20" height="20" fill="#0a0"/>)~"
+                             R"~(<image width="12" height="30" transform="translate(160 55) rotate(-20)" href="{}"/></g>)~", png)),
+         "g", 2},
+        {"image-transformed-below-the-canvas",
+         drawing(fmt::format(R"~(<g id="g" opacity="0.7"><image width="30" height="20" transform="translate(60.3 140.6)" )~"
+                             R"~(href="{}"/></g>)~", png)),
+         "g", 2},
+        // A style sheet's transform, which only a picture finds.
+        {"image-placed-by-a-style-sheet",
+         drawing(fmt::format(R"~(<style>.placed {{ transform: translate(120px, 40px) rotate(15deg) }}</style>)~"
+                             R"~(<g id="g"><image class="placed" width="20" height="20" href="{}"/></g>)~", png)),
+         "g", 2},
+        {"shapes-and-an-image-placed-by-a-style-sheet",
+         drawing(fmt::format(R"~(<style>.placed {{ transform: translate(150px, 50px) }}</style>)~"
+                             R"~(<g id="g"><rect x="10" y="10" width="20" height="20" fill="#0a0"/>)~"
+                             R"~(<image class="placed" width="20" height="20" href="{}"/></g>)~", png)),
+         "g", 2},
         {"style-sheet", drawing(R"~(<style>.hand { fill: #0a0; stroke: #000; stroke-width: 3 } #g { opacity: 0.5 }</style>)~"
                                 R"~(<g id="g"><rect class="hand" x="20" y="20" width="60" height="20"/></g>)~"),
          "g", 2},

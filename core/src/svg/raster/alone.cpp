@@ -3,10 +3,11 @@
 
 #include "alone.hpp"
 
+#include "reach.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace horavelle_core::svg::raster::detail {
 
@@ -101,25 +102,14 @@ std::vector<Edit> switch_edits(const SvgTree::Impl& impl, xml::NodeId node) {
 bool may_isolate(const SvgTree::Impl& impl, xml::NodeId group) {
     if (impl.has_stylesheet) return true;
     const xml::Document& doc = impl.document;
-    std::vector<xml::NodeId> pending{group};
-    std::unordered_set<xml::NodeId> visited{group};
-    while (!pending.empty()) {
-        const xml::NodeId top = pending.back();
-        pending.pop_back();
-        for (xml::NodeId i = top, end = doc.node(top).subtree_end; i < end; ++i) {
-            const xml::Node& node = doc.node(i);
-            if (!node.is_element()) continue;
-            for (std::string_view name : ISOLATING) {
-                if (node.attribute(name)) return true;
-            }
-            if (const auto style = node.attribute_value("style"); style && isolating_style(*style)) return true;
-            const xml::Attribute* href = node.local_name == "use" ? node.href() : nullptr;
-            if (!href || !href->value.starts_with('#')) continue;
-            const xml::NodeId target = impl.find(std::string_view(href->value).substr(1));
-            if (target != xml::no_node && visited.insert(target).second) pending.push_back(target);
+    return !each_drawn_element(impl, group, [&doc](xml::NodeId id) {
+        const xml::Node& node = doc.node(id);
+        for (std::string_view name : ISOLATING) {
+            if (node.attribute(name)) return false;
         }
-    }
-    return false;
+        const auto style = node.attribute_value("style");
+        return !(style && isolating_style(*style));
+    });
 }
 
 }  // namespace horavelle_core::svg::raster::detail

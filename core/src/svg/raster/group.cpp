@@ -6,6 +6,7 @@
 #include "fitting.hpp"
 #include "internal.hpp"
 #include "alone.hpp"
+#include "image_boxes.hpp"
 #include "viewport.hpp"
 
 #include <fmt/format.h>
@@ -73,11 +74,13 @@ public:
     GroupHandle(const SvgTree::Impl& impl, xml::NodeId node, HandleCache* cache = nullptr)
         : GroupHandle(impl, node, Root::Canvas, canvas_of(impl), cache) {}
 
+    // `measuring`: further edits of a copy that is only measured, never drawn.
     GroupHandle(const SvgTree::Impl& impl, xml::NodeId node, Root root, const detail::Box& region,
-                HandleCache* cache)
+                HandleCache* cache, std::vector<detail::Edit> measuring = {})
         : region_(root == Root::Canvas ? canvas_of(impl) : region) {
         std::vector<detail::Edit> edits = detail::ancestor_edits(impl, node);
         for (detail::Edit& edit : detail::switch_edits(impl, node)) edits.push_back(std::move(edit));
+        for (detail::Edit& edit : measuring) edits.push_back(std::move(edit));
         const xml::Node& root_node = impl.document.root();
         if (root == Root::Region) {
             const double u = impl.work_scale;  // the root's width and height units per drawing unit
@@ -172,6 +175,9 @@ struct Sighting {
     // The same without the filter effects, whose regions may be far larger
     // than what they draw.
     std::optional<detail::Box> core() const { return either(ink, geometry); }
+
+    // Whether these boxes hold every image the group draws (see image_boxes.hpp).
+    bool holds_images = true;
 };
 
 Sighting sight(const SvgTree::Impl& impl, RsvgHandle* handle, xml::NodeId node, const std::string& fragment) {
@@ -184,6 +190,16 @@ Sighting sight(const SvgTree::Impl& impl, RsvgHandle* handle, xml::NodeId node, 
     sighting.ink = geometry->ink;
     const detail::Box box = detail::grow_by_filters(geometry->ink, geometry->logical, detail::filter_reach(impl, node));
     if (box.has_area() && finite(box)) sighting.known = box;
+    return sighting;
+}
+
+// What librsvg says of a group, measured on a copy of the text in which the
+// group's images are placed where they are drawn.
+Sighting sight_group(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment, HandleCache* cache) {
+    detail::ImageBoxEdits images = detail::image_box_edits(impl, node);
+    const GroupHandle handle(impl, node, Root::Canvas, GroupHandle::canvas_of(impl), cache, std::move(images.edits));
+    Sighting sighting = sight(impl, handle.get(), node, fragment);
+    sighting.holds_images = images.boxes_hold_images;
     return sighting;
 }
 
@@ -214,6 +230,11 @@ struct PixelBox {
     }
     bool holds(const PixelBox& inner) const {
         return inner.left >= left && inner.top >= top && inner.right <= right && inner.bottom <= bottom;
+    }
+    PixelBox grown(double pixels) const { return {left - pixels, top - pixels, right + pixels, bottom + pixels}; }
+    PixelBox united(const PixelBox& other) const {
+        return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+                std::max(bottom, other.bottom)};
     }
 };
 
@@ -401,11 +422,38 @@ std::optional<Drawn> on_drawn_box(GroupPainter& painter, const Whole& whole, con
 // whether anything is drawn past it.
 constexpr double MARGIN = 2;
 
+// The scale at which a drawing's longer side is 256 pixels: enough to tell
+// whether a group draws anything where no target scale is given.
+double looking_scale(const SvgTree::Impl& impl) { return 256.0 / std::max(impl.width, impl.height); }
+
+// Where the group draws on the canvas and as far again past each of its
+// sides, seen at no more than twice the looking scale: for a group whose
+// images librsvg's box may miss. None when nothing is drawn there.
+std::optional<detail::Box> search_around_canvas(const SvgTree::Impl& impl, xml::NodeId node,
+                                                const std::string& fragment, double scale, bool isolates,
+                                                HandleCache* cache) {
+    const Grid grid{std::min(scale, 2 * looking_scale(impl))};
+    const detail::Box canvas = GroupHandle::canvas_of(impl);
+    const PixelBox box = covering({canvas.x - canvas.width, canvas.y - canvas.height, 3 * canvas.width,
+                                   3 * canvas.height}, grid, 0);
+    if (!drawable(box)) return std::nullopt;
+    GroupPainter painter(impl, node, fragment, grid, isolates, cache);
+    const auto picture = painter.paint(box, box);
+    const auto drawn = picture ? detail::drawn_extent(*picture) : std::nullopt;
+    if (!drawn) return std::nullopt;
+    const PixelBox part = part_of(box, *drawn);
+    // A pixel more all round: what covers a pixel here may cover its neighbour at the target scale.
+    return PixelBox{part.left - 1, part.top - 1, part.right + 1, part.bottom + 1}.in_units(grid);
+}
+
 // The group's layer box where librsvg knows nothing of what it draws (a group
 // of images, say), or where librsvg's box is too large to draw: a picture
 // around where librsvg sees it, on the pixel grid of the scale, grown until
 // nothing reaches its border. The first picture of a group whose filter
 // regions are undrawably large covers only what it draws before its filters.
+// Where librsvg's box may miss the group's images and that picture shows
+// nothing, the group is looked for around the canvas before it is taken to
+// draw nothing.
 std::optional<Drawn> draw_unknown(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
                                   double scale, const Sighting& sighting, bool isolates, HandleCache* cache) {
     if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
@@ -414,8 +462,14 @@ std::optional<Drawn> draw_unknown(const SvgTree::Impl& impl, xml::NodeId node, c
     PixelBox guess = covering(seen ? *seen : GroupHandle::canvas_of(impl), grid, 0);
     if (!drawable(guess) && sighting.core()) guess = covering(*sighting.core(), grid, 0);
     GroupPainter painter(impl, node, fragment, grid, isolates, cache);
-    const PixelBox box{guess.left - MARGIN, guess.top - MARGIN, guess.right + MARGIN, guess.bottom + MARGIN};
-    const auto whole = draw_whole(painter, box, guess);
+    auto whole = draw_whole(painter, guess.grown(MARGIN), guess);
+    if (!whole && !sighting.holds_images) {
+        painter.release();
+        if (const auto found = search_around_canvas(impl, node, fragment, scale, isolates, cache)) {
+            guess = covering(*found, grid, 0);
+            whole = draw_whole(painter, guess.grown(MARGIN), guess);
+        }
+    }
     if (!whole) return std::nullopt;
     return on_drawn_box(painter, *whole, guess);
 }
@@ -544,12 +598,15 @@ std::optional<Drawn> draw_alone(const SvgTree::Impl& impl, xml::NodeId node, con
     const PixelBox inner = known->pixels();
     // The first picture also takes in where librsvg sees anything else drawn
     // (images, whose box its ink box leaves out).
-    PixelBox box{inner.left - MARGIN, inner.top - MARGIN, inner.right + MARGIN, inner.bottom + MARGIN};
-    if (const auto seen = sighting.seen()) {
-        const PixelBox around = covering(*seen, grid, MARGIN);
-        const PixelBox wider{std::min(box.left, around.left), std::min(box.top, around.top),
-                             std::max(box.right, around.right), std::max(box.bottom, around.bottom)};
+    PixelBox box = inner.grown(MARGIN);
+    const auto take_in = [&](const detail::Box& more) {
+        const PixelBox wider = box.united(covering(more, grid, MARGIN));
         if (drawable(wider)) box = wider;
+    };
+    if (const auto seen = sighting.seen()) take_in(*seen);
+    // Images that librsvg's box may miss are looked for around the canvas.
+    if (!sighting.holds_images) {
+        if (const auto found = search_around_canvas(impl, node, fragment, scale, isolates, cache)) take_in(*found);
     }
     if (!drawable(box)) return draw_unknown(impl, node, fragment, scale, sighting, isolates, cache);
     GroupPainter painter(impl, node, fragment, grid, isolates, cache);
@@ -584,10 +641,6 @@ std::optional<Drawn> draw_alone(const SvgTree::Impl& impl, xml::NodeId node, con
     return Drawn{std::move(*pixmap), judgement.drawn.corner(grid)};
 }
 
-// The scale at which a drawing's longer side is 256 pixels: enough to tell
-// whether a group draws anything where no target scale is given.
-double looking_scale(const SvgTree::Impl& impl) { return 256.0 / std::max(impl.width, impl.height); }
-
 }  // namespace
 
 std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& tree, std::string_view id,
@@ -604,23 +657,22 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
     // The picture is the drawing's own canvas: drawn on a handle whose root
     // viewport is that canvas, the group keeps exactly what the whole drawing
     // keeps of it.
-    std::optional<GroupHandle> handle(std::in_place, impl, *node);
-    const Sighting sighting = sight(impl, handle->get(), *node, fragment);
+    HandleCache cache;
+    const Sighting sighting = sight_group(impl, *node, fragment, &cache);
     if (!sighting.known) {
         // librsvg sees nothing drawn (a group of images, say): only a picture tells.
-        handle.reset();
         const double scale = valid_scale ? fit.scale : looking_scale(impl);
-        if (!draw_unknown(impl, *node, fragment, scale, sighting, detail::may_isolate(impl, *node), nullptr)) {
+        if (!draw_unknown(impl, *node, fragment, scale, sighting, detail::may_isolate(impl, *node), &cache)) {
             return std::unexpected(no_visible_area(id));
         }
-        handle.emplace(impl, *node);
     }
     if (!valid_scale) return pixmap;  // a target of no size
     {
+        const GroupHandle handle(impl, *node, &cache);
         detail::CairoCanvas cairo(pixmap, false);
         if (!cairo.ok()) return std::unexpected(no_visible_area(id));
         cairo_scale(cairo.cr(), fit.stretch_x, fit.stretch_y);
-        if (!handle->draw(cairo.cr(), fragment, fit.scale, 0.0, 0.0)) return std::unexpected(no_visible_area(id));
+        if (!handle.draw(cairo.cr(), fragment, fit.scale, 0.0, 0.0)) return std::unexpected(no_visible_area(id));
     }
     return pixmap;
 }
@@ -632,11 +684,7 @@ namespace {
 std::expected<GroupRaster, std::string> crop(const SvgTree::Impl& impl, xml::NodeId node, std::string_view id,
                                              float scale, HandleCache* cache) {
     const std::string fragment = fmt::format("#{}", id);
-    Sighting sighting;
-    {
-        const GroupHandle plain(impl, node, cache);
-        sighting = sight(impl, plain.get(), node, fragment);
-    }
+    const Sighting sighting = sight_group(impl, node, fragment, cache);
     auto drawn = draw_alone(impl, node, fragment, scale, sighting, cache);
     if (!drawn) return std::unexpected(no_visible_area(id));
     const Pixmap& pixmap = drawn->pixmap;

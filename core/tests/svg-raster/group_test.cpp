@@ -282,14 +282,24 @@ TEST(GroupCropped, BoxHoldsTheFilterRegion) {
     }
 }
 
-TEST(GroupCropped, BoxesThatMakeNoPixelMapHaveNoVisibleArea) {
+TEST(GroupCropped, BoxesThatMakeNoPixelMapAreToldApart) {
     const raster::SvgTree tree = fixture_tree("raster-groups.svg");
-    EXPECT_EQ(raster::render_group_cropped(tree, "stroked", 0.0f).error(), "Element 'stroked' has no visible area");
-    EXPECT_EQ(raster::render_group_cropped(tree, "stroked", 1e4f).error(), "Element 'stroked' has no visible area");
-    // A side within cairo's limit, but more pixels in all than a group may ask for.
-    EXPECT_EQ(raster::render_group_cropped(tree, "one-pixel", 8193.0f).error(), "Element 'one-pixel' has no visible area");
-    EXPECT_EQ(raster::render_group_cropped(tree, "stroked", std::nanf("")).error(),
-              "Element 'stroked' has no visible area");
+    struct Case {
+        const char* id;
+        float scale;
+        const char* error;
+    };
+    for (const Case& c : {
+             // No pixel at all.
+             Case{"stroked", 0.0f, "Element 'stroked' has no visible area"},
+             Case{"stroked", std::nanf(""), "Element 'stroked' has no visible area"},
+             // Past cairo's side limit (with the margin the box is first seen with).
+             Case{"stroked", 1e4f, "Element 'stroked' is too large to draw at this scale (140004 x 140004 pixels)"},
+             // A side within cairo's limit, but more pixels in all than a group may ask for.
+             Case{"one-pixel", 8193.0f, "Element 'one-pixel' is too large to draw at this scale (8197 x 8197 pixels)"},
+         }) {
+        EXPECT_EQ(raster::render_group_cropped(tree, c.id, c.scale).error(), c.error) << c.id << " at " << c.scale;
+    }
 }
 
 TEST(GroupRenders, HugeDrawingUsesTheRequestedScale) {

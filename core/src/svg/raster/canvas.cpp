@@ -2,6 +2,8 @@
 
 #include "internal.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -67,13 +69,17 @@ void cairo_to_rgba(std::span<std::uint8_t> bytes) {
 }
 
 CairoCanvas::CairoCanvas(Pixmap& pixmap, bool keep_content, double device_x, double device_y) : pixmap_(pixmap) {
-    if (pixmap.width() > MAX_RENDER_SIDE || pixmap.height() > MAX_RENDER_SIDE) return;
+    if (pixmap.width() > MAX_RENDER_SIDE || pixmap.height() > MAX_RENDER_SIDE) {
+        status_ = CAIRO_STATUS_INVALID_SIZE;
+        return;
+    }
     if (keep_content) rgba_to_cairo(pixmap.data());
     surface_ = cairo_image_surface_create_for_data(pixmap.data().data(), CAIRO_FORMAT_ARGB32,
                                                    static_cast<int>(pixmap.width()),
                                                    static_cast<int>(pixmap.height()),
                                                    static_cast<int>(pixmap.stride()));
-    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+    status_ = cairo_surface_status(surface_);
+    if (status_ != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface_);
         surface_ = nullptr;
         if (keep_content) cairo_to_rgba(pixmap.data());
@@ -83,6 +89,12 @@ CairoCanvas::CairoCanvas(Pixmap& pixmap, bool keep_content, double device_x, dou
     // transform when it is made.
     if (device_x != 0 || device_y != 0) cairo_surface_set_device_offset(surface_, device_x, device_y);
     cr_ = cairo_create(surface_);
+    status_ = cairo_status(cr_);
+}
+
+std::string CairoCanvas::error() const {
+    const cairo_status_t status = cr_ ? cairo_status(cr_) : status_;
+    return fmt::format("cairo: {}", cairo_status_to_string(status));
 }
 
 CairoCanvas::~CairoCanvas() {

@@ -1,4 +1,4 @@
-// The box of a picture's drawn pixels.
+// The box of a picture's drawn pixels, and cutting a picture down to it.
 
 #include "extent.hpp"
 
@@ -27,6 +27,16 @@ std::optional<PixelExtent> drawn_extent(const Pixmap& pixmap, std::uint8_t min_a
     }
     if (right == 0) return std::nullopt;
     return PixelExtent{left, top, right, bottom, left == 0, top == 0, right == width, bottom == height};
+}
+
+std::optional<Pixmap> cut(const Pixmap& picture, const PixelExtent& part) {
+    auto out = Pixmap::create(part.right - part.left, part.bottom - part.top);
+    if (!out) return std::nullopt;
+    for (std::uint32_t y = 0; y < out->height(); ++y) {
+        const std::size_t from = (std::size_t{part.top + y} * picture.width() + part.left) * 4;
+        std::copy_n(picture.data().begin() + from, out->stride(), out->data().begin() + y * out->stride());
+    }
+    return out;
 }
 
 }  // namespace horavelle_core::svg::raster::detail

@@ -19,7 +19,15 @@ struct PixelExtent {
     bool reaches_border() const { return reaches_left || reaches_top || reaches_right || reaches_bottom; }
 };
 
+// The least alpha of a pixel that counts as shown: fainter pixels are left
+// out of a group's visible box and of the judgement of librsvg's box.
+inline constexpr std::uint8_t COUNTED_ALPHA = 16;
+
 // None when no pixel's alpha reaches `min_alpha` (1: every pixel drawn at all).
 std::optional<PixelExtent> drawn_extent(const Pixmap& pixmap, std::uint8_t min_alpha = 1);
+
+// The part of `picture` that an extent of it covers, as a pixel map of its
+// own; none when the memory cannot be had.
+std::optional<Pixmap> cut(const Pixmap& picture, const PixelExtent& part);
 
 }  // namespace horavelle_core::svg::raster::detail

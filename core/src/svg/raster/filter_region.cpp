@@ -2,6 +2,8 @@
 
 #include "filter_region.hpp"
 
+#include "style.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,13 +13,6 @@ namespace horavelle_core::svg::raster::detail {
 namespace xml = horavelle_platform::xml;
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n\f");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n\f");
-    return s.substr(first, last - first + 1);
-}
 
 // A number with an optional unit; percentages come back divided by 100 with
 // `percent` set. Other units count as user units.
@@ -42,32 +37,11 @@ std::vector<std::string_view> filter_values(const xml::Node& node) {
     std::vector<std::string_view> values;
     if (const auto value = node.attribute_value("filter")) values.push_back(*value);
     if (const auto style = node.attribute_value("style")) {
-        std::string_view rest = *style;
-        while (!rest.empty()) {
-            const auto semicolon = rest.find(';');
-            const std::string_view declaration = rest.substr(0, semicolon);
-            rest = semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
-            const auto colon = declaration.find(':');
-            if (colon == std::string_view::npos || trim(declaration.substr(0, colon)) != "filter") continue;
-            values.push_back(declaration.substr(colon + 1));
+        for (const Declaration& declaration : style_declarations(*style)) {
+            if (declaration.name == "filter") values.push_back(declaration.value);
         }
     }
     return values;
-}
-
-// The id inside url(#id), if the value is such a reference.
-std::optional<std::string> referenced_id(std::string_view value) {
-    const auto open = value.find("url(");
-    if (open == std::string_view::npos) return std::nullopt;
-    const auto close = value.find(')', open);
-    if (close == std::string_view::npos) return std::nullopt;
-    std::string_view inside = trim(value.substr(open + 4, close - open - 4));
-    if (inside.size() >= 2 && (inside.front() == '"' || inside.front() == '\'') && inside.back() == inside.front()) {
-        inside = inside.substr(1, inside.size() - 2);
-    }
-    const auto hash = inside.find('#');
-    if (hash == std::string_view::npos) return std::nullopt;
-    return std::string(inside.substr(hash + 1));
 }
 
 void add_default(FilterReach& reach) {
@@ -101,8 +75,7 @@ void add_filter_element(const SvgTree::Impl& impl, const xml::Node& filter, Filt
 }
 
 bool is_filter_element(const xml::Node& node) {
-    return node.is_element() && node.local_name == "filter" &&
-           (node.namespace_uri.empty() || node.namespace_uri == xml::svg_namespace);
+    return node.is_element() && node.local_name == "filter" && in_svg_namespace(node);
 }
 
 }  // namespace
@@ -117,8 +90,8 @@ FilterReach filter_reach(const SvgTree::Impl& impl, xml::NodeId group) {
         for (std::string_view value : filter_values(node)) {
             value = trim(value);
             if (value.empty() || value == "none") continue;
-            const auto id = referenced_id(value);
-            const xml::NodeId target = id ? impl.find(*id) : xml::no_node;
+            const auto ids = url_ids(value);
+            const xml::NodeId target = ids.empty() ? xml::no_node : impl.find(ids.front());
             if (target != xml::no_node && is_filter_element(doc.node(target))) {
                 add_filter_element(impl, doc.node(target), reach);
             } else {

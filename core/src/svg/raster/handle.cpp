@@ -1,4 +1,4 @@
-// librsvg handles: loading and asking for boxes.
+// librsvg handles: loading and asking for boxes; edits of the text they load.
 
 #include "internal.hpp"
 
@@ -59,6 +59,18 @@ double work_scale_for(float width, float height) {
     if (side > 16384.0) return std::ldexp(1.0, 14 - exponent);  // side becomes 8192 ..< 16384
     if (side < 64.0) return std::ldexp(1.0, 7 - exponent);       // side becomes 64 ..< 128
     return 1.0;
+}
+
+std::string_view trim(std::string_view text) {
+    constexpr std::string_view SPACE = " \t\r\n\f";
+    const auto first = text.find_first_not_of(SPACE);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(SPACE) - first + 1);
+}
+
+std::size_t after_name(const horavelle_platform::xml::Node& element) {
+    return element.start_tag.start + 1 + element.local_name.size() +
+           (element.prefix.empty() ? 0 : element.prefix.size() + 1);
 }
 
 std::string apply_edits(std::string_view source, std::vector<Edit> edits) {

@@ -8,6 +8,8 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +27,14 @@ struct ErrorDeleter {
     void operator()(GError* error) const { g_error_free(error); }
 };
 using Error = std::unique_ptr<GError, ErrorDeleter>;
+
+// The text without the XML and CSS white space (blank, tab, line feed,
+// carriage return, form feed) at either end.
+std::string_view trim(std::string_view text);
+
+// Where an element's start tag ends its name: an attribute inserted here is
+// the element's first.
+std::size_t after_name(const horavelle_platform::xml::Node& element);
 
 // Loads a drawing at 96 dots per inch with no base file, so that nothing
 // outside the text is ever read. The error is librsvg's message.
@@ -45,6 +55,17 @@ std::string apply_edits(std::string_view source, std::vector<Edit> edits);
 struct Box {
     double x = 0, y = 0, width = 0, height = 0;
     bool has_area() const { return width > 0 && height > 0; }
+    bool finite() const { return std::isfinite(x + y + width + height); }
+    bool contains(const Box& inner) const {
+        return inner.x >= x && inner.y >= y && inner.x + inner.width <= x + width &&
+               inner.y + inner.height <= y + height;
+    }
+    Box united(const Box& other) const {
+        const double left = std::min(x, other.x), top = std::min(y, other.y);
+        const double right = std::max(x + width, other.x + other.width);
+        const double bottom = std::max(y + height, other.y + other.height);
+        return {left, top, right - left, bottom - top};
+    }
     RectF to_rect() const {
         return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width),
                 static_cast<float>(y + height)};
@@ -85,12 +106,16 @@ public:
     CairoCanvas(const CairoCanvas&) = delete;
     CairoCanvas& operator=(const CairoCanvas&) = delete;
     cairo_t* cr() const { return cr_; }
-    bool ok() const { return cr_ != nullptr; }
+    // Whether there is a context to draw with, and it has not failed.
+    bool ok() const { return cr_ != nullptr && cairo_status(cr_) == CAIRO_STATUS_SUCCESS; }
+    // What went wrong, as cairo says it.
+    std::string error() const;
 
 private:
     Pixmap& pixmap_;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
+    cairo_status_t status_ = CAIRO_STATUS_SUCCESS;
 };
 
 // Swaps a buffer of premultiplied pixels between R, G, B, A bytes and cairo's
@@ -144,9 +169,5 @@ namespace horavelle_core::svg::raster::detail {
 inline bool in_svg_namespace(const horavelle_platform::xml::Node& node) {
     return node.namespace_uri.empty() || node.namespace_uri == horavelle_platform::xml::svg_namespace;
 }
-
-// Whether every `switch` above `node` shows the child that `node` lies in, as
-// the whole drawing does. A child that a switch passes over draws nothing.
-bool shown_by_switches(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId node);
 
 }  // namespace horavelle_core::svg::raster::detail

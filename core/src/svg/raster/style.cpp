@@ -1,6 +1,8 @@
-// Reading the declarations of a style attribute.
+// Reading the declarations of a style attribute and the references in values.
 
 #include "style.hpp"
+
+#include "internal.hpp"
 
 #include <algorithm>
 
@@ -113,6 +115,22 @@ std::optional<std::string_view> declared_value(std::string_view style, std::stri
         important = declaration.important;
     }
     return value;
+}
+
+std::vector<std::string_view> url_ids(std::string_view value) {
+    std::vector<std::string_view> ids;
+    for (auto at = value.find("url("); at != std::string_view::npos; at = value.find("url(", at + 4)) {
+        const auto close = value.find(')', at);
+        if (close == std::string_view::npos) break;
+        std::string_view inside = trim(value.substr(at + 4, close - at - 4));
+        if (inside.size() >= 2 && (inside.front() == '"' || inside.front() == '\'') && inside.back() == inside.front()) {
+            inside = inside.substr(1, inside.size() - 2);
+        }
+        const auto hash = inside.find('#');
+        if (hash == std::string_view::npos) continue;
+        ids.push_back(trim(inside.substr(hash + 1)));
+    }
+    return ids;
 }
 
 }  // namespace horavelle_core::svg::raster::detail

@@ -1,5 +1,6 @@
 #pragma once
-// The declarations of a `style` attribute, read as librsvg reads them.
+// The declarations of a `style` attribute, read as librsvg reads them, and
+// the references in their values.
 
 #include "horavelle_platform/xml.hpp"
 
@@ -30,5 +31,9 @@ std::vector<Declaration> style_declarations(std::string_view style);
 // The value that a style text gives a property: its last `!important`
 // declaration, else its last declaration; none when it declares none.
 std::optional<std::string_view> declared_value(std::string_view style, std::string_view property);
+
+// The ids that a value names as url(#id), in order: each url(...) that holds
+// a '#', with the id after it (quotes and white space around it left out).
+std::vector<std::string_view> url_ids(std::string_view value);
 
 }  // namespace horavelle_core::svg::raster::detail

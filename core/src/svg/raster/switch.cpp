@@ -3,7 +3,7 @@
 // child drawn alone), so a child that the switch passes over must be told
 // apart first: the whole drawing shows nothing of it.
 
-#include "internal.hpp"
+#include "switch.hpp"
 
 #include <fmt/format.h>
 
@@ -32,7 +32,7 @@ std::string escaped(std::string_view value) {
 // to `child`, each carrying only that child's test attributes, so that the
 // choice is exactly its own (which features it knows, how it reads empty
 // lists), with the languages decided for English as everywhere else.
-bool switch_shows(const SvgTree::Impl& impl, xml::NodeId parent, xml::NodeId child) {
+Drawing<bool> switch_shows(const SvgTree::Impl& impl, xml::NodeId parent, xml::NodeId child) {
     const xml::Document& doc = impl.document;
     std::string children;
     std::uint32_t count = 0;
@@ -53,15 +53,17 @@ bool switch_shows(const SvgTree::Impl& impl, xml::NodeId parent, xml::NodeId chi
     auto handle = load_handle(fmt::format(
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="{0}" height="1" viewBox="0 0 {0} 1"><switch>{1}</switch></svg>)",
         count, children));
+    if (!handle) return std::unexpected(Failure::library(fmt::format("librsvg: {}", handle.error())));
     auto pixmap = Pixmap::create(count, 1);
-    if (!handle || !pixmap) return false;
+    if (!pixmap) return std::unexpected(Failure::out_of_memory(count, 1));
     {
         CairoCanvas canvas(*pixmap, false);
-        if (!canvas.ok()) return false;
+        if (!canvas.ok()) return std::unexpected(Failure::library(canvas.error()));
         const RsvgRectangle viewport{0.0, 0.0, double(count), 1.0};
         GError* raw_error = nullptr;
-        rsvg_handle_render_document(handle->get(), canvas.cr(), &viewport, &raw_error);
-        Error error(raw_error);
+        const gboolean ok = rsvg_handle_render_document(handle->get(), canvas.cr(), &viewport, &raw_error);
+        const Error error(raw_error);
+        if (!ok) return std::unexpected(Failure::library(fmt::format("librsvg: {}", error ? error->message : "failed")));
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         if (pixmap->pixel(i, 0)[3] != 0) return i + 1 == count;
@@ -71,13 +73,14 @@ bool switch_shows(const SvgTree::Impl& impl, xml::NodeId parent, xml::NodeId chi
 
 }  // namespace
 
-bool shown_by_switches(const SvgTree::Impl& impl, xml::NodeId node) {
+Drawing<bool> shown_by_switches(const SvgTree::Impl& impl, xml::NodeId node) {
     const xml::Document& doc = impl.document;
     for (xml::NodeId child = node; doc.node(child).parent != xml::no_node; child = doc.node(child).parent) {
         const xml::NodeId parent = doc.node(child).parent;
         const xml::Node& ancestor = doc.node(parent);
         if (ancestor.local_name != "switch" || !in_svg_namespace(ancestor)) continue;
-        if (!switch_shows(impl, parent, child)) return false;
+        const auto shows = switch_shows(impl, parent, child);
+        if (!shows || !*shows) return shows;
     }
     return true;
 }

@@ -127,9 +127,7 @@ bool detail::matches_english(std::string_view list) {
         const auto comma = list.find(',');
         std::string_view tag = list.substr(0, comma);
         list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
-        const auto first = tag.find_first_not_of(" \t\r\n");
-        if (first == std::string_view::npos) continue;
-        tag = tag.substr(first, tag.find_last_not_of(" \t\r\n") - first + 1);
+        tag = detail::trim(tag);
         if (tag.size() < 2 || (tag[0] | 0x20) != 'e' || (tag[1] | 0x20) != 'n') continue;
         if (tag.size() == 2 || tag[2] == '-') return true;
     }
@@ -222,8 +220,7 @@ bool SvgTree::Impl::is_cut(std::size_t offset) const {
 detail::Edit SvgTree::Impl::root_attribute_edit(std::string_view name, std::string value) const {
     const xml::Node& root = document.root();
     if (const xml::Attribute* attribute = root.attribute(name)) return {attribute->value_range, std::move(value)};
-    const std::size_t name_end =
-        root.start_tag.start + 1 + root.local_name.size() + (root.prefix.empty() ? 0 : root.prefix.size() + 1);
+    const std::size_t name_end = detail::after_name(root);
     return {{name_end, name_end}, fmt::format(" {}=\"{}\"", name, value)};
 }
 

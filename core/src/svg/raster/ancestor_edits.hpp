@@ -1,6 +1,6 @@
 #pragma once
-// What drawing one group alone changes in the drawing's text, and whether
-// librsvg may draw the group through intermediate surfaces.
+// What drawing one group alone changes in the drawing's text: its ancestors
+// lose their own effects, and the switches above it become plain groups.
 
 #include "internal.hpp"
 
@@ -16,12 +16,5 @@ std::vector<Edit> ancestor_edits(const SvgTree::Impl& impl, horavelle_platform::
 // nothing of a switch's child drawn alone, and the group is the child the
 // switch shows (or it would not be asked for).
 std::vector<Edit> switch_edits(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId node);
-
-// Whether librsvg may draw part of the group on an intermediate surface as
-// large as the viewport (opacity, masks, filters, blending, isolation,
-// markers, in attributes or styles, or whatever a style sheet may set),
-// following `use` references. Such a surface covers only the root viewport:
-// what lies outside it is lost.
-bool may_isolate(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId group);
 
 }  // namespace horavelle_core::svg::raster::detail

@@ -1,7 +1,10 @@
-// What in a group resolves against the viewport's size.
+// What in a group resolves against the size of the viewport it is drawn in.
 
-#include "viewport.hpp"
+#include "viewport_dependence.hpp"
 
+#include "style.hpp"
+
+#include <algorithm>
 #include <vector>
 
 namespace horavelle_core::svg::raster::detail {
@@ -35,12 +38,6 @@ bool defaults_to_viewport(const xml::Node& node) {
     return false;
 }
 
-std::string_view trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n\f");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n\f") - first + 1);
-}
-
 // Properties whose percentages are of something else than the viewport: the
 // font size, the line height, or the whole of a fraction. Drawing editors
 // write line-height:125% on every shape that was once text.
@@ -63,36 +60,9 @@ bool percent_of_viewport(const xml::Attribute& attribute) {
     const std::string_view name = attribute.local_name;
     if (name == "id" || name == "href") return false;  // a data URL's escapes are no lengths
     if (name != "style") return !percent_of_something_else(name);
-    // A comment could hide where a declaration begins.
-    std::string_view rest = attribute.value;
-    if (rest.find("/*") != std::string_view::npos) return true;
-    while (!rest.empty()) {
-        const auto semicolon = rest.find(';');
-        const std::string_view declaration = rest.substr(0, semicolon);
-        rest = semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
-        const auto colon = declaration.find(':');
-        if (colon == std::string_view::npos || declaration.find('%', colon) == std::string_view::npos) continue;
-        std::string name_part(trim(declaration.substr(0, colon)));
-        for (char& c : name_part) c = static_cast<char>(c | 0x20);  // property names ignore ASCII case
-        if (!percent_of_something_else(name_part)) return true;
-    }
-    return false;
-}
-
-// Every id that a value names as url(#id).
-void url_targets(std::string_view value, std::vector<std::string_view>& out) {
-    for (auto at = value.find("url("); at != std::string_view::npos; at = value.find("url(", at + 4)) {
-        const auto close = value.find(')', at);
-        if (close == std::string_view::npos) return;
-        std::string_view inside = value.substr(at + 4, close - at - 4);
-        const auto hash = inside.find('#');
-        if (hash == std::string_view::npos) continue;
-        inside = inside.substr(hash + 1);
-        while (!inside.empty() && (inside.back() == ' ' || inside.back() == '"' || inside.back() == '\'')) {
-            inside.remove_suffix(1);
-        }
-        out.push_back(inside);
-    }
+    return std::ranges::any_of(style_declarations(attribute.value), [](const Declaration& declaration) {
+        return declaration.value.find('%') != std::string_view::npos && !percent_of_something_else(declaration.name);
+    });
 }
 
 }  // namespace
@@ -135,7 +105,7 @@ bool depends_on_viewport(const SvgTree::Impl& impl, xml::NodeId group) {
                     if (value.starts_with('#')) targets.push_back(value.substr(1));
                     continue;
                 }
-                url_targets(value, targets);
+                for (const std::string_view id : url_ids(value)) targets.push_back(id);
             }
             for (const std::string_view id : targets) {
                 const xml::NodeId target = impl.find(id);

@@ -1,13 +1,8 @@
-// What drawing one group alone changes in the drawing's text, and whether
-// librsvg may draw the group through intermediate surfaces.
+// What drawing one group alone changes in the drawing's text.
 
-#include "alone.hpp"
-
-#include "reach.hpp"
+#include "ancestor_edits.hpp"
 
 #include <fmt/format.h>
-
-#include <algorithm>
 
 namespace horavelle_core::svg::raster::detail {
 
@@ -25,31 +20,6 @@ bool may_affect_descendants(const xml::Node& ancestor, bool is_root) {
     if (!is_root && ancestor.local_name == "svg") return true;  // a nested viewport clips
     for (std::string_view name : {"opacity", "clip-path", "mask", "filter", "style", "class"}) {
         if (ancestor.attribute(name)) return true;
-    }
-    return false;
-}
-
-// Properties under which librsvg may draw an element, or what it refers to,
-// on an intermediate surface.
-constexpr std::string_view ISOLATING[] = {"opacity", "filter", "mask", "clip-path", "mix-blend-mode", "isolation",
-                                          "marker", "marker-start", "marker-mid", "marker-end"};
-
-// Whether a style attribute declares any of those properties. One with a
-// comment or an escape, which could hide a name, counts as declaring them.
-bool isolating_style(std::string_view style) {
-    if (style.find_first_of("/\\") != std::string_view::npos) return true;
-    while (!style.empty()) {
-        const auto semicolon = style.find(';');
-        std::string_view name = style.substr(0, std::min(semicolon, style.find(':')));
-        style = semicolon == std::string_view::npos ? std::string_view{} : style.substr(semicolon + 1);
-        const auto first = name.find_first_not_of(" \t\r\n\f");
-        if (first == std::string_view::npos) continue;
-        name = name.substr(first, name.find_last_not_of(" \t\r\n\f") - first + 1);
-        // Property names are matched without regard to ASCII case.
-        const auto same = [name](std::string_view property) {
-            return std::ranges::equal(name, property, [](char a, char b) { return (a | 0x20) == b; });
-        };
-        if (std::ranges::any_of(ISOLATING, same)) return true;
     }
     return false;
 }
@@ -72,8 +42,7 @@ std::vector<Edit> ancestor_edits(const SvgTree::Impl& impl, xml::NodeId node) {
             // Later declarations of equal importance win, so these go last.
             edits.push_back({{style->value_range.end, style->value_range.end}, ";" + declarations});
         } else {
-            const std::size_t name_end = ancestor.start_tag.start + 1 + ancestor.local_name.size() +
-                                         (ancestor.prefix.empty() ? 0 : ancestor.prefix.size() + 1);
+            const std::size_t name_end = after_name(ancestor);
             edits.push_back({{name_end, name_end}, fmt::format(" style=\"{}\"", declarations)});
         }
     }
@@ -97,19 +66,6 @@ std::vector<Edit> switch_edits(const SvgTree::Impl& impl, xml::NodeId node) {
         edits.push_back({{close, close + name_size}, name});
     }
     return edits;
-}
-
-bool may_isolate(const SvgTree::Impl& impl, xml::NodeId group) {
-    if (impl.has_stylesheet) return true;
-    const xml::Document& doc = impl.document;
-    return !each_drawn_element(impl, group, [&doc](xml::NodeId id) {
-        const xml::Node& node = doc.node(id);
-        for (std::string_view name : ISOLATING) {
-            if (node.attribute(name)) return false;
-        }
-        const auto style = node.attribute_value("style");
-        return !(style && isolating_style(*style));
-    });
 }
 
 }  // namespace horavelle_core::svg::raster::detail

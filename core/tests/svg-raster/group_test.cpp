@@ -10,6 +10,13 @@ using namespace raster_test;
 
 namespace {
 
+// Every test of the raster tests, the group tests above all, fails at once
+// rather than hang.
+const bool hang_guarded = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new HangGuardPerTest(300));
+    return true;
+}();
+
 raster::SvgTree fixture_tree(std::string_view name) {
     auto tree = raster::parse_svg_tree(read_fixture(name));
     if (!tree) ADD_FAILURE() << name << ": " << tree.error();

@@ -5,6 +5,8 @@
 
 #include <cairo.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -57,6 +59,19 @@ inline Rgba at(const horavelle_core::svg::raster::Pixmap& pixmap, std::uint32_t 
 inline std::ostream& operator<<(std::ostream& out, const Rgba& c) {
     return out << "rgba(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
 }
+
+// Ends the process with SIGALRM when one test runs for longer than `seconds`:
+// a drawing's lock that is never given back would otherwise block the next
+// draw until the runner's time-out. No bound on how fast anything runs.
+class HangGuardPerTest : public ::testing::EmptyTestEventListener {
+public:
+    explicit HangGuardPerTest(unsigned seconds) : seconds_(seconds) {}
+    void OnTestStart(const ::testing::TestInfo&) override { ::alarm(seconds_); }
+    void OnTestEnd(const ::testing::TestInfo&) override { ::alarm(0); }
+
+private:
+    unsigned seconds_;
+};
 
 inline constexpr Rgba RED{255, 0, 0, 255};
 inline constexpr Rgba CLEAR{0, 0, 0, 0};

@@ -201,8 +201,12 @@ Pixmap render_tree_to_fit(const SvgTree& tree, std::uint32_t width, std::uint32_
 // the same target (same pixel map size). Its ancestors' transforms apply, their
 // opacity, clip paths, masks and filters do not. Errors:
 // "Element '{}' not found in SVG", "Element '{}' must be a group <g>",
-// "Element '{}' has no visible area" (also for a child that a `switch` passes
-// over, of which the whole drawing shows nothing).
+// "Element '{}' has no visible area" (a group that draws nothing, also a
+// child that a `switch` passes over, of which the whole drawing shows
+// nothing), "Element '{}' is too large to draw at this scale ({} x {}
+// pixels)", "Element '{}' cannot be drawn: no memory for a picture of {} x {}
+// pixels" and "Element '{}' cannot be drawn: {}" with what librsvg or cairo
+// said ("librsvg: ..." or "cairo: ...").
 std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& tree, std::string_view id,
                                                                 std::uint32_t width, std::uint32_t height);
 
@@ -214,10 +218,10 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
 // drawing's origin where librsvg sees nothing drawn), around every pixel it
 // draws (fills, strokes, markers, images, text and filter effects), wherever
 // it lies. Percentages and gradients resolve against the drawing's own
-// viewport. Same errors; a box that makes no
-// drawable pixel map (a side of 0 or above MAX_RENDER_SIDE, or more than
-// MAX_CROPPED_PIXELS in all) or a group with no pixel of alpha 16 or more has
-// no visible area.
+// viewport. Same errors: a group with no pixel of alpha 16 or more, or at a
+// scale that makes no pixel, has no visible area; one whose picture would
+// have a side above MAX_RENDER_SIDE, or more than MAX_CROPPED_PIXELS in all,
+// is too large.
 std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale);
 
 // render_group_cropped of each id in order, the same pictures, for groups

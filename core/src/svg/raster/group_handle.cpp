@@ -19,7 +19,7 @@ constexpr horavelle_platform::log::Target logger{"horavelle_core::svg::raster"};
 HandleCache::Copy HandleCache::get(std::string text) {
     auto found = copies_.find(text);
     const bool loaded_now = found == copies_.end();
-    if (loaded_now) found = copies_.emplace(text, load_handle(text)).first;
+    if (loaded_now) found = copies_.emplace(text, load_(text)).first;
     const std::expected<Handle, std::string>& copy = found->second;
     if (copy) return {copy->get(), {}, false};
     return {nullptr, copy.error(), loaded_now};

@@ -5,6 +5,7 @@
 #include "failure.hpp"
 #include "internal.hpp"
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,9 @@ namespace horavelle_core::svg::raster::detail {
 // that librsvg refuses is remembered with its reason.
 class HandleCache {
 public:
+    using Loader = std::function<std::expected<Handle, std::string>(std::string_view text)>;
+    explicit HandleCache(Loader load = load_handle) : load_(std::move(load)) {}
+
     struct Copy {
         RsvgHandle* handle = nullptr;  // null when librsvg refuses the text
         std::string_view refusal;      // librsvg's reason
@@ -24,6 +28,7 @@ public:
     Copy get(std::string text);
 
 private:
+    Loader load_;
     std::unordered_map<std::string, std::expected<Handle, std::string>> copies_;
 };
 

@@ -42,6 +42,53 @@ xml::ByteRange trimmed(std::string_view text, xml::ByteRange range) {
     return range;
 }
 
+bool is_hex(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+// A name with its CSS escapes decoded: a backslash and up to six hexadecimal
+// digits (and one white space after them) stand for that code point, a
+// backslash and any other character for that character.
+std::string decoded(std::string_view name) {
+    std::string out;
+    for (std::size_t at = 0; at < name.size();) {
+        if (name[at] != '\\' || at + 1 == name.size()) {
+            out += name[at++];
+            continue;
+        }
+        ++at;
+        std::size_t digits = 0;
+        while (digits < 6 && at + digits < name.size() && is_hex(name[at + digits])) ++digits;
+        if (digits == 0) {
+            out += name[at++];
+            continue;
+        }
+        char32_t code = 0;
+        for (std::size_t i = 0; i < digits; ++i) {
+            const char c = name[at + i];
+            code = code * 16 + char32_t(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        }
+        at += digits;
+        if (at < name.size() && is_space(name[at])) ++at;
+        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+        // UTF-8.
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) { return (x | 0x20) == (y | 0x20); });
 }
@@ -90,7 +137,7 @@ std::vector<Declaration> style_declarations(std::string_view style) {
         const xml::ByteRange name = trimmed(style, {start, colon});
         xml::ByteRange value = trimmed(style, {colon + 1, end});
         if (name.empty()) continue;
-        Declaration declaration{name.in(style), {}, false, {name.start, value.end}};
+        Declaration declaration{decoded(name.in(style)), {}, false, {name.start, value.end}};
         constexpr std::string_view IMPORTANT = "important";
         if (value.size() >= IMPORTANT.size() &&
             same_ignoring_case(style.substr(value.end - IMPORTANT.size(), IMPORTANT.size()), IMPORTANT)) {

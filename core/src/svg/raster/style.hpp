@@ -5,6 +5,7 @@
 #include "horavelle_platform/xml.hpp"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,9 +13,10 @@ namespace horavelle_core::svg::raster::detail {
 
 // One `name: value` declaration.
 struct Declaration {
-    // As written, comments and white space around it left out. librsvg
-    // matches property names exactly: `FILL` or an escaped name sets nothing.
-    std::string_view name;
+    // With its escapes decoded (`opac\ity` and `\6f pacity` are `opacity`),
+    // comments and white space around it left out. librsvg matches property
+    // names so and in their case: `FILL` sets nothing.
+    std::string name;
     // Without the white space and comments around it and without `!important`.
     std::string_view value;
     bool important = false;

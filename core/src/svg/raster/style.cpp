@@ -44,9 +44,9 @@ xml::ByteRange trimmed(std::string_view text, xml::ByteRange range) {
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 
-// A name with its CSS escapes decoded: a backslash and up to six hexadecimal
-// digits (and one white space after them) stand for that code point, a
-// backslash and any other character for that character.
+// A property name with its CSS escapes decoded: a backslash and up to six
+// hexadecimal digits (and one white space after them) stand for that code
+// point, a backslash and any other character for that character.
 std::string decoded(std::string_view name) {
     std::string out;
     for (std::size_t at = 0; at < name.size();) {
@@ -68,23 +68,9 @@ std::string decoded(std::string_view name) {
         }
         at += digits;
         if (at < name.size() && is_space(name[at])) ++at;
-        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-        // UTF-8.
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        } else {
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        }
+        // No property name holds anything but ASCII: any other character
+        // only has to stay unlike every name.
+        out += code > 0 && code < 0x80 ? char(code) : '\x80';
     }
     return out;
 }

@@ -111,7 +111,7 @@ TEST(GroupSet, GlyphsThatAreCopiesOfOneAnotherAreDrawnOnce) {
     struct Case {
         const char* name;
         std::string body;
-        bool alike;  // whether all four come out as one
+        bool alike;  // whether all four come out as one, drawn once
     };
     const std::string defs(DEFS);
     const Case cases[] = {
@@ -123,8 +123,10 @@ TEST(GroupSet, GlyphsThatAreCopiesOfOneAnotherAreDrawnOnce) {
         SCOPED_TRACE(c.name);
         auto tree = raster::parse_svg_tree(svg(R"~(width="200" height="100" viewBox="50 50 100 100")~", c.body));
         ASSERT_TRUE(tree) << tree.error();
+        const std::uint64_t before = raster::groups_drawn();
         auto set = raster::render_groups_cropped(*tree, IDS, 2.5f);
         ASSERT_TRUE(set) << set.error();
+        EXPECT_EQ(raster::groups_drawn() - before, c.alike ? 1u : IDS.size());
         for (std::size_t i = 0; i < IDS.size(); ++i) {
             auto alone = raster::render_group_cropped(*tree, IDS[i], 2.5f);
             ASSERT_TRUE(alone) << IDS[i] << ": " << alone.error();

@@ -271,20 +271,25 @@ TEST(GroupCropped, BoxHoldsTheFilterRegion) {
     const raster::SvgTree tree = fixture_tree("raster-groups.svg");
     struct Case {
         const char* id;
-        float left, top, right, bottom;  // the filter region around the square
+        float left, top, right, bottom;  // the crop's edges, drawing units (scale 1: pixels)
         float visible_left_below;        // the blur shows left of the square's edge
     };
-    // The blur reaches the filter region's edge, where librsvg cuts it; its
-    // output may reach a pixel past the region (the whole drawing shows it
-    // there too).
-    for (const Case& c : {Case{"blurred", 118, 18, 142, 42, 120}, Case{"wide-blurred", 150, 10, 190, 50, 157}}) {
+    // librsvg's box is the filter region around the square; the crop is that
+    // box, or whole pixels from its corner where the blur reaches past it.
+    for (const Case& c : {
+             // The region is 118..142 (10 % of the square on each side); librsvg's
+             // blur leaves faint pixels one pixel past each edge, as in the whole drawing.
+             Case{"blurred", 117, 17, 143, 43, 120},
+             // The region is 150..190 (half the square on each side); the blur ends inside it.
+             Case{"wide-blurred", 150, 10, 190, 50, 157},
+         }) {
         auto raster = raster::render_group_cropped(tree, c.id, 1.0f);
         ASSERT_TRUE(raster) << c.id << ": " << raster.error();
         save_png(raster->pixmap, fmt::format("raster-cropped-{}", c.id));
-        EXPECT_NEAR(raster->origin.x, c.left, 1.01) << c.id;
-        EXPECT_NEAR(raster->origin.y, c.top, 1.01) << c.id;
-        EXPECT_NEAR(raster->origin.x + raster->pixmap.width(), c.right, 1.01) << c.id;
-        EXPECT_NEAR(raster->origin.y + raster->pixmap.height(), c.bottom, 1.01) << c.id;
+        EXPECT_FLOAT_EQ(raster->origin.x, c.left) << c.id;
+        EXPECT_FLOAT_EQ(raster->origin.y, c.top) << c.id;
+        EXPECT_FLOAT_EQ(raster->origin.x + raster->pixmap.width(), c.right) << c.id;
+        EXPECT_FLOAT_EQ(raster->origin.y + raster->pixmap.height(), c.bottom) << c.id;
         EXPECT_LT(raster->visible.left, c.visible_left_below) << c.id;
     }
 }

@@ -238,6 +238,12 @@ std::expected<std::vector<GroupRaster>, std::string> render_groups_cropped(const
 // parsed tree, and one per copy of a text made to draw a group alone.
 std::uint64_t texts_parsed();
 
+// How many groups have been drawn alone in this process: one for each call of
+// render_group_at_window_scale and render_group_cropped that comes to drawing
+// its group, and one for each group of a set that render_groups_cropped draws
+// (a glyph that is a copy of an earlier one is not drawn again).
+std::uint64_t groups_drawn();
+
 // The box of everything the drawing draws (strokes included), drawing units;
 // none when it draws nothing.
 std::optional<RectF> drawing_bounds(const SvgTree& tree);

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
@@ -24,6 +25,8 @@ namespace xml = horavelle_platform::xml;
 namespace {
 
 using detail::Failure;
+
+std::atomic<std::uint64_t> drawn_groups{0};
 
 // The group with this id, shown where it stands (every switch above it shows
 // it), or the error that the group functions give.
@@ -42,6 +45,8 @@ std::expected<xml::NodeId, std::string> shown_group(const SvgTree::Impl& impl, s
 
 }  // namespace
 
+std::uint64_t groups_drawn() { return drawn_groups.load(std::memory_order_relaxed); }
+
 std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& tree, std::string_view id,
                                                                 std::uint32_t width, std::uint32_t height) {
     const SvgTree::Impl& impl = tree.impl();
@@ -50,6 +55,7 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
     const detail::Fit fit = detail::fit(impl.width, impl.height, width, height);
     Pixmap pixmap = detail::new_pixmap(fit.pixels);
 
+    drawn_groups.fetch_add(1, std::memory_order_relaxed);
     const std::string fragment = fmt::format("#{}", id);
     const bool valid_scale = fit.scale > 0 && std::isfinite(fit.scale);
     detail::HandleCache cache;
@@ -82,6 +88,7 @@ namespace {
 // cache of a caller that crops several groups.
 std::expected<GroupRaster, std::string> crop(const SvgTree::Impl& impl, xml::NodeId node, std::string_view id,
                                              float scale, detail::HandleCache& cache) {
+    drawn_groups.fetch_add(1, std::memory_order_relaxed);
     const std::string fragment = fmt::format("#{}", id);
     const detail::Sighting sighting = detail::sight(impl, node, fragment, cache);
     auto drawn = detail::draw_cropped(impl, node, fragment, scale, sighting, cache);

@@ -14,6 +14,9 @@
 // is on disk when it returns (written to a temporary file, synced, renamed), and
 // changes that processes make to one key at the same time all take effect: each holds
 // the key file's lock (the file's name with ".lock") from its read to its rename.
+// Something at the lock's path that cannot serve as a lock (a folder, a FIFO, a symbolic
+// link, a file this user cannot open) fails every change, with an error that names it,
+// until it is removed; it is never followed or written.
 // A file is read as UTF-8 (with or without a byte-order mark) or as UTF-16LE with a
 // byte-order mark, as regedit writes it; it is always written as UTF-8.
 // A settings file may be a symbolic link: it is read through, and a change replaces

@@ -2,6 +2,7 @@
 #include "horavelle_platform/registry.hpp"
 
 #include "support/hang_guard.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -40,12 +40,8 @@ std::optional<std::uint32_t> dword(const std::expected<RegistryValue, OsError>& 
 }
 
 TEST(ChangeLock, AReadOfTheKeyDoesNotWaitWhileAChangeWaitsForAnotherProgram) {
-    char pattern[] = "/tmp/horavelle-lock-wait-XXXXXX";
-    const fs::path folder = ::mkdtemp(pattern);
-    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> cleanup(&folder, [](const fs::path* p) {
-        std::error_code ignored;
-        fs::remove_all(*p, ignored);
-    });
+    const horavelle_test::TempFolder temp("horavelle-lock-wait");
+    const fs::path& folder = temp.path();
     // Where the read waits for the change, nothing else ends the test.
     const horavelle_test::HangGuard guard(240);
 

@@ -4,6 +4,7 @@
 
 #include "support/hang_guard.hpp"
 #include "support/ordinary_user.hpp"
+#include "support/temp_folder.hpp"
 #include "support/text_files.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -58,14 +58,9 @@ class UnusableLockFile : public ::testing::TestWithParam<BadLock> {};
 
 TEST_P(UnusableLockFile, IsNamedUntilItIsRemoved) {
     const BadLock& c = GetParam();
-    char pattern[] = "/tmp/horavelle-lock-XXXXXX";
-    const fs::path base = ::mkdtemp(pattern);
-    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> cleanup(&base, [](const fs::path* p) {
-        std::error_code ignored;
-        fs::remove_all(*p, ignored);
-    });
+    const horavelle_test::TempFolder base("horavelle-lock");
     const horavelle_test::HangGuard guard(240);  // a save that waits on what it opened fails instead
-    const fs::path place = base / "case";
+    const fs::path place = base.path() / "case";
     const fs::path home = place / "horavelle";
     const fs::path elsewhere = place / "elsewhere";
     const fs::path lock = home / "Pellax.reg.lock";

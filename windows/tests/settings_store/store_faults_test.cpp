@@ -5,6 +5,7 @@
 #include "support/in_child.hpp"
 #include "support/log_capture.hpp"
 #include "support/ordinary_user.hpp"
+#include "support/temp_folder.hpp"
 #include "support/text_files.hpp"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <sstream>
 
 namespace {
@@ -484,15 +484,9 @@ class SettingsStoreFault : public ::testing::TestWithParam<FaultCase> {};
 // Each case alone: one that cannot run here is skipped, and says why, while the others count.
 TEST_P(SettingsStoreFault, CostsOnlyWhatItTouches) {
     const FaultCase& c = GetParam();
-    char pattern[] = "/tmp/horavelle-faults-XXXXXX";
-    const fs::path base = ::mkdtemp(pattern);
-    // Removed however the test ends.
-    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> cleanup(&base, [](const fs::path* p) {
-        std::error_code ignored;
-        fs::remove_all(*p, ignored);
-    });
+    const horavelle_test::TempFolder base("horavelle-faults");
     const horavelle_test::HangGuard guard(240);  // a load that blocks fails the test instead of hanging it
-    const fs::path place = base / "case";
+    const fs::path place = base.path() / "case";
     fs::create_directories(place / "horavelle");
     fs::create_directories(place / "elsewhere");
     if (auto cannot = run_case_in_setting(c, place)) GTEST_SKIP() << "cannot run here: " << c.what << ": " << *cannot;
@@ -505,12 +499,8 @@ INSTANTIATE_TEST_SUITE_P(Every, SettingsStoreFault, ::testing::ValuesIn(fault_ca
 // registry values would: an option that both write ends with one of their values, never
 // with the value that was there before, and an option only one writes keeps its value.
 TEST(SettingsStoreFaults, TwoProcessesSavingAtOnceLoseNothing) {
-    char pattern[] = "/tmp/horavelle-together-XXXXXX";
-    const fs::path home = ::mkdtemp(pattern);
-    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> cleanup(&home, [](const fs::path* p) {
-        std::error_code ignored;
-        fs::remove_all(*p, ignored);
-    });
+    const horavelle_test::TempFolder temp("horavelle-together");
+    const fs::path& home = temp.path();
     const horavelle_test::HangGuard guard(240);  // a save that never ends fails the test instead of hanging it
 
     // Options both processes write, then options each writes alone.

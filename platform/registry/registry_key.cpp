@@ -163,12 +163,14 @@ struct RegistryKey::Contents {
 
 std::expected<void, OsError> RegistryKey::with_contents(
     Use purpose, const std::function<std::expected<bool, OsError>(RegFile&)>& use) const {
-    std::lock_guard guard(contents_->mutex);
     std::optional<std::filesystem::path> target;
     std::optional<ChangeLock> lock;
     if (purpose == Use::change) {
         // From the read to the rename no other change may come between, or one of the
-        // two would be lost.
+        // two would be lost. The lock file keeps out the changes of other programs and
+        // of this program's other threads alike (each takes it through a descriptor of
+        // its own), so the wait for it is made before the contents' mutex is taken:
+        // reads of the key go on while a change waits for another program.
         auto saved = saved_file(file_);
         if (!saved) return std::unexpected(saved.error());
         target = std::move(*saved);
@@ -176,6 +178,7 @@ std::expected<void, OsError> RegistryKey::with_contents(
         if (!locked) return std::unexpected(locked.error());
         lock.emplace(std::move(*locked));
     }
+    std::lock_guard guard(contents_->mutex);
     if (auto fresh = contents_->refresh(file_); !fresh) return fresh;
     auto changed = use(contents_->file);
     if (!changed) return std::unexpected(changed.error());
@@ -234,6 +237,8 @@ std::expected<std::pair<RegistryKey, std::uint32_t>, OsError> RegistryKey::creat
     remove_stale_temporaries(*target);
 
     Contents& contents = *key.contents_;
+    // Nobody else holds this new key yet, so its mutex keeps no reader waiting while
+    // the change below waits for the lock file.
     std::lock_guard guard(contents.mutex);
     // A key that is there and read whole needs no writing, and so no lock.
     auto existing = contents.refresh(key.file_);

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace horavelle_platform::registry {
@@ -153,6 +155,39 @@ std::filesystem::path aside_name(const std::filesystem::path& target, int n) {
     return aside;
 }
 
+// What a file of this type is called in a message.
+std::string_view file_kind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+// A lock path that no change can ever lock through blocks every save until someone
+// removes what stands there, so the error names it, not the settings file, which is fine.
+OsError lock_file_in_the_way(const std::filesystem::path& lock, std::string_view reason) {
+    return OsError{ERROR_ACCESS_DENIED,
+                   fmt::format("'{}': {}; remove it so that settings can be saved", lock.string(), reason)};
+}
+
+OsError not_a_lock_file(const std::filesystem::path& lock, mode_t mode) {
+    return lock_file_in_the_way(lock, fmt::format("{}, not a lock file", file_kind(mode)));
+}
+
+// The error of a change whose lock path holds what cannot serve as its lock: anything
+// but a regular file, or one that opening failed on with `error` for want of the right
+// to. None when the path is free or holds a lock file that can be used, and when
+// `error` lies elsewhere (a folder that is missing or read-only).
+std::optional<OsError> unusable_lock(const std::filesystem::path& lock, int error) {
+    struct stat info {};
+    if (::lstat(lock.c_str(), &info) != 0) return std::nullopt;
+    if (!S_ISREG(info.st_mode)) return not_a_lock_file(lock, info.st_mode);
+    if (error == EACCES || error == EPERM) return lock_file_in_the_way(lock, std::strerror(error));
+    return std::nullopt;
+}
+
 // Copies the regular file `from` to the new file `to` (never over an existing one),
 // with its mode, synced; what was written is removed when the copy fails.
 std::expected<void, int> copy_bytes(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -272,10 +307,17 @@ std::expected<ChangeLock, OsError> lock_changes(const std::filesystem::path& sho
     std::filesystem::path path = target;
     path += ".lock";
     for (;;) {
+        // Only a regular file is opened: opening a FIFO can wait and opening a device
+        // can act on it, and a link is never followed, so what it leads to is left alone.
+        if (auto unusable = unusable_lock(path, 0)) return std::unexpected(std::move(*unusable));
         // Read access is enough for a lock, so an existing lock file also opens where
         // the folder has become read-only; the change then fails on the file itself.
         Descriptor fd(::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
-        if (!fd) return std::unexpected(failure(shown, target, errno));
+        if (!fd) {
+            const int error = errno;
+            if (auto unusable = unusable_lock(path, error)) return std::unexpected(std::move(*unusable));
+            return std::unexpected(failure(shown, target, error));
+        }
         int locked = 0;
         do {
             locked = ::flock(fd.get(), LOCK_EX);
@@ -283,7 +325,8 @@ std::expected<ChangeLock, OsError> lock_changes(const std::filesystem::path& sho
         if (locked != 0) return std::unexpected(failure(shown, target, errno));
         struct stat by_fd {}, by_name {};
         if (::fstat(fd.get(), &by_fd) != 0) return std::unexpected(failure(shown, target, errno));
-        if (!S_ISREG(by_fd.st_mode)) return std::unexpected(failure(shown, target, EINVAL));
+        // Swapped for something else since it was looked at.
+        if (!S_ISREG(by_fd.st_mode)) return std::unexpected(not_a_lock_file(path, by_fd.st_mode));
         // The holder before us may have removed it on release: then lock the one there now.
         if (::lstat(path.c_str(), &by_name) == 0 && by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino) {
             return ChangeLock(std::move(fd), std::move(path));

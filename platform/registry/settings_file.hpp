@@ -98,7 +98,10 @@ private:
     std::filesystem::path path_;
 };
 
-// Waits until no other change of `target` runs and takes the lock. Errors name `shown`.
+// Waits until no other change of `target` runs and takes the lock. Errors name `shown`,
+// but for a lock path that holds what can never serve as the lock (anything but a
+// regular file, or a file this user cannot open): that error names the lock path and
+// says to remove it, and nothing there is followed or changed.
 std::expected<ChangeLock, OsError> lock_changes(const std::filesystem::path& shown,
                                                 const std::filesystem::path& target);
 

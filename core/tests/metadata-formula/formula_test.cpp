@@ -208,7 +208,7 @@ TEST(Formula, OptionVariablesFollowTheMapOrder) {
     EXPECT_EQ(option_variables(options), expected);
 }
 
-TEST(Formula, FormulasOfAFaceShareOneOptionTable) {
+TEST(Formula, FormulasOfAFaceShareItsOptionVariables) {
     // Keys in the map's byte order: upper case before lower case, digits
     // compared as text (o10 before o2), a key that is not ASCII last.
     SettingsMap options;
@@ -222,34 +222,34 @@ TEST(Formula, FormulasOfAFaceShareOneOptionTable) {
     ValueExpression color;
     ValueExpression hour;
     {
-        const OptionTable table(options);
+        const OptionVariables variables(options);
         for (int i = 0; i < 1000; ++i) {
-            ASSERT_NE(table.find(fmt::format("o{}", i)), nullptr) << i;
-            EXPECT_EQ(*table.find(fmt::format("o{}", i)), expression::Value::int_(i));
+            ASSERT_NE(variables.find(fmt::format("o{}", i)), nullptr) << i;
+            EXPECT_EQ(*variables.find(fmt::format("o{}", i)), expression::Value::int_(i));
         }
-        EXPECT_EQ(*table.find("\xc3\xa9t\xc3\xa9"), expression::Value::int_(-1));
-        EXPECT_EQ(table.find("o1000"), nullptr);
-        EXPECT_EQ(table.find("z"), nullptr);
-        EXPECT_EQ(table.find(""), nullptr);
+        EXPECT_EQ(*variables.find("\xc3\xa9t\xc3\xa9"), expression::Value::int_(-1));
+        EXPECT_EQ(variables.find("o1000"), nullptr);
+        EXPECT_EQ(variables.find("z"), nullptr);
+        EXPECT_EQ(variables.find(""), nullptr);
 
-        auto compiled_sum = compile_formula("$o2 + $o10 * 10 + $o999 * 100 + $o2", table);
-        auto compiled_color = compile_formula("if($Z, $a:b, #000000)", table);
-        auto translated_hour = translate_formula("$hour", table);
+        auto compiled_sum = compile_formula("$o2 + $o10 * 10 + $o999 * 100 + $o2", variables);
+        auto compiled_color = compile_formula("if($Z, $a:b, #000000)", variables);
+        auto translated_hour = translate_formula("$hour", variables);
         ASSERT_TRUE(compiled_sum && compiled_color && translated_hour);
         sum = *compiled_sum;
         color = *compiled_color;
         hour = ValueExpression("$hour", std::move(*translated_hour));
     }
-    // The formulas hold the table: it outlives everything else made for the face.
+    // The formulas hold the variables: they outlive everything else made for the face.
     EXPECT_EQ(sum.evaluate(midnight), FormulaValue::number(2 + 100 + 99900 + 2));
     EXPECT_EQ(color.evaluate(std::nullopt), FormulaValue::color(Rgb{1, 2, 3}));
     EXPECT_EQ(hour.evaluate(TimeOfDay{7, 0, 0, 0}), FormulaValue::number(7));
     EXPECT_EQ(hour.evaluate(std::nullopt), FormulaValue::number(99));
-    const OptionTable none(SettingsMap{});
+    const OptionVariables none(SettingsMap{});
     EXPECT_EQ(formula_variable("__hour", TimeOfDay{7, 0, 0, 0}, none), expression::Value::int_(7));
     EXPECT_EQ(formula_variable("__hour", std::nullopt, none), std::nullopt);
-    EXPECT_EQ(formula_variable("__o1", std::nullopt, OptionTable(options)), expression::Value::int_(1));
-    EXPECT_EQ(formula_variable("o1", std::nullopt, OptionTable(options)), std::nullopt);
+    EXPECT_EQ(formula_variable("__o1", std::nullopt, OptionVariables(options)), expression::Value::int_(1));
+    EXPECT_EQ(formula_variable("o1", std::nullopt, OptionVariables(options)), std::nullopt);
 }
 
 TEST(Formula, BlendColorInterpolatesBytes) {

@@ -8,6 +8,7 @@
 #include "horavelle_core/renderer/svg/element_glyph.hpp"
 #include "horavelle_core/renderer/svg/element_hand.hpp"
 #include "horavelle_core/renderer/svg/element_sprite.hpp"
+#include "support/heap_in_use.hpp"
 
 #include <stdexcept>
 
@@ -215,13 +216,24 @@ TEST(GroupPictureCache, AThrowingDrawLeavesItUsable) {
 
 TEST(GroupPictureCache, ACountingDigitLeavesOnlyWhatIsShown) {
     // A digit that shows 0, 1, 2, ... holds one picture at a time: every earlier
-    // one is released, the cache keeps none of them.
+    // one is released, and the cache keeps nothing of it for long either (its
+    // entry, whose weak reference holds the picture's memory), so that a digit
+    // can count for as long as the face is shown.
     el::GroupPictureCache cache("<svg/>");
     el::GroupPictureCache::Picture shown;
-    for (int value = 0; value < 1000; ++value) {
-        shown = *cache.get_or_draw("n", std::to_string(value),
-                                   [] { return std::expected<rg::TextureBinding, std::string>(); });
-        EXPECT_EQ(cache.size(), 1u) << value;
-    }
+    auto count = [&](int from, int to) {
+        for (int value = from; value < to; ++value) {
+            shown = *cache.get_or_draw("n", std::to_string(value),
+                                       [] { return std::expected<rg::TextureBinding, std::string>(); });
+            EXPECT_EQ(cache.size(), 1u) << value;
+        }
+    };
+    count(0, 100);
+    const std::size_t before = horavelle_test::heap_in_use();
+    count(100, 20'100);
+    const std::size_t after = horavelle_test::heap_in_use();
+    // An entry left behind for each value would hold more than 100 bytes: 2 MB
+    // for these 20,000 values. Kept entries are few, whatever the count.
+    EXPECT_LT(after, before + 256 * 1024) << "the cache grew by " << after - before << " bytes";
     EXPECT_EQ(shown.use_count(), 1);
 }

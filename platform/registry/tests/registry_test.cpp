@@ -2,6 +2,7 @@
 #include "reg_file.hpp"
 
 #include "support/log_capture.hpp"
+#include "support/temp_folder.hpp"
 #include "support/text_files.hpp"
 
 #include <gtest/gtest.h>
@@ -20,19 +21,7 @@ namespace {
 using namespace horavelle_platform::registry;
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/horavelle-registry-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
+using horavelle_test::TempFolder;
 using horavelle_test::read_text;
 using horavelle_test::write_text;
 

@@ -1,13 +1,16 @@
 // What a user's settings folder can hold, driven through loading and saving.
 #include "settings_store/settings_store.hpp"
 
+#include "support/hang_guard.hpp"
+#include "support/in_child.hpp"
 #include "support/log_capture.hpp"
+#include "support/ordinary_user.hpp"
+#include "support/temp_folder.hpp"
 #include "support/text_files.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -17,14 +20,12 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <sstream>
 
 namespace {
@@ -118,65 +119,6 @@ void fill_disk(const fs::path& folder) {
     ::close(fd);
 }
 
-// The test's failed checks so far, in this process.
-int failed_checks() {
-    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-    int failed = 0;
-    for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed() ? 1 : 0;
-    return failed;
-}
-
-// Runs `body` in a child process after `prepare`, whose non-empty answer is why the child
-// cannot run it; gives that reason. The child prints its failed checks as they happen,
-// and any of them, or a child that ends early, fails the test here.
-std::optional<std::string> in_child(const std::function<std::string()>& prepare, const std::function<void()>& body) {
-    int answer[2];
-    if (::pipe(answer) != 0) return fmt::format("no pipe: {}", std::strerror(errno));
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(answer[0]);
-        ::alarm(240);  // a hang fails the test instead of stopping it
-        const std::string cannot = prepare();
-        if (cannot.empty()) {
-            const int before = failed_checks();
-            // Caught here: left to the test framework, it would go on to run the other
-            // tests in this process too.
-            try {
-                body();
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << "exception: " << e.what();
-            } catch (...) {
-                ADD_FAILURE() << "an exception";
-            }
-            std::fflush(nullptr);
-            const char verdict = failed_checks() == before ? 'y' : 'n';
-            [[maybe_unused]] auto written = ::write(answer[1], &verdict, 1);
-        } else {
-            [[maybe_unused]] auto written = ::write(answer[1], cannot.data(), cannot.size());
-        }
-        ::_exit(0);
-    }
-    ::close(answer[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        said.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(answer[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (said == "y" || said == "n") {
-        EXPECT_EQ(said, "y") << "the case failed in its own process (see above)";
-        return std::nullopt;
-    }
-    if (!said.empty()) return said;
-    ADD_FAILURE() << "the case's process ended early, status " << status;
-    return std::nullopt;
-}
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool sanitized = true;
 #else
@@ -195,6 +137,7 @@ enum class Setting {
 };
 
 struct FaultCase {
+    const char* name;  // the case's name in the test's name
     const char* what;
     // Fills the settings folder `home` (and, for links, the folder `elsewhere` beside it).
     std::function<void(const fs::path& home, const fs::path& elsewhere)> arrange;
@@ -216,8 +159,11 @@ const SettingsMap& chosen_settings() {
     return chosen;
 }
 
-// Loads, saves and checks one case whose folders are ready.
-void run_case(const FaultCase& c, const fs::path& place, std::vector<std::string>& not_run) {
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.what; }
+
+// Loads, saves and checks one case whose folders are ready; gives why it cannot be run
+// here.
+std::optional<std::string> run_case(const FaultCase& c, const fs::path& place) {
     const fs::path home = place / "horavelle";
     const fs::path elsewhere = place / "elsewhere";
     const RegistryKey root = RegistryKey::current_user(home);
@@ -239,10 +185,7 @@ void run_case(const FaultCase& c, const fs::path& place, std::vector<std::string
     std::function<void()> undo = [] {};
     if (c.unwritable != nullptr) {
         auto made = make_unwritable(place / c.unwritable);
-        if (!made) {
-            not_run.push_back(fmt::format("{} ({})", c.what, made.error()));
-            return;
-        }
+        if (!made) return made.error();
         undo = *made;
     }
     if (c.setting == Setting::full_disk) fill_disk(home);
@@ -265,113 +208,113 @@ void run_case(const FaultCase& c, const fs::path& place, std::vector<std::string
         EXPECT_EQ(load_face_settings("Pellax", table, root).number("size"), 60);
     }
     c.check(home, elsewhere);
+    return std::nullopt;
 }
 
 // Runs one case in the setting it asks for; gives why it cannot be run there.
-std::optional<std::string> run_case_in_setting(const FaultCase& c, const fs::path& place,
-                                               std::vector<std::string>& not_run) {
+std::optional<std::string> run_case_in_setting(const FaultCase& c, const fs::path& place) {
     const fs::path home = place / "horavelle";
     const fs::path elsewhere = place / "elsewhere";
     auto arrange = [&] { c.arrange(home, elsewhere); };
     switch (c.setting) {
         case Setting::plain:
             arrange();
-            run_case(c, place, not_run);
-            return std::nullopt;
+            return run_case(c, place);
         case Setting::full_disk: {
             if (::geteuid() != 0) return "mounting a small file system takes root";
             auto made = make_small_disk(home);
             if (!made) return made.error();
             arrange();
-            run_case(c, place, not_run);
+            auto cannot = run_case(c, place);
             (*made)();
-            return std::nullopt;
+            return cannot;
         }
-        case Setting::ordinary_user: {
+        case Setting::ordinary_user:
             arrange();
-            // File modes bind everyone but root: root runs the case as the user nobody.
-            if (::geteuid() != 0) {
-                run_case(c, place, not_run);
-                return std::nullopt;
-            }
-            constexpr uid_t nobody = 65534;
-            fs::permissions(place.parent_path(), fs::perms::others_exec, fs::perm_options::add);
-            for (const auto& entry : fs::recursive_directory_iterator(place)) {
-                ::lchown(entry.path().c_str(), nobody, nobody);
-            }
-            ::lchown(place.c_str(), nobody, nobody);
-            return in_child(
-                [] {
-                    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
-                        return fmt::format("cannot become the user nobody: {}", std::strerror(errno));
-                    }
-                    return std::string();
-                },
-                [&] { run_case(c, place, not_run); });
-        }
+            return horavelle_test::as_ordinary_user(place, [&] { return run_case(c, place); });
         case Setting::little_memory:
             arrange();
             // A sanitizer reserves far more address space than any limit would leave: there
             // the case runs without one, for what the sanitizer checks.
-            if (sanitized) {
-                run_case(c, place, not_run);
-                return std::nullopt;
-            }
-            return in_child(
-                [] {
-                    // What the process takes now, and 64 MiB more.
-                    std::ifstream statm("/proc/self/statm");
-                    std::size_t pages = 0;
-                    if (!(statm >> pages)) return std::string("no /proc/self/statm");
-                    const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
-                    const rlimit address_space{limit, limit};
-                    if (::setrlimit(RLIMIT_AS, &address_space) != 0) {
-                        return fmt::format("cannot limit the address space: {}", std::strerror(errno));
-                    }
-                    return std::string();
-                },
-                [&] { run_case(c, place, not_run); });
+            if (sanitized) return run_case(c, place);
+            return horavelle_test::in_child([&]() -> std::optional<std::string> {
+                // What the process takes now, and 64 MiB more.
+                std::ifstream statm("/proc/self/statm");
+                std::size_t pages = 0;
+                if (!(statm >> pages)) return "no /proc/self/statm";
+                const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+                const rlimit address_space{limit, limit};
+                if (::setrlimit(RLIMIT_AS, &address_space) != 0) {
+                    return fmt::format("cannot limit the address space: {}", std::strerror(errno));
+                }
+                return run_case(c, place);
+            });
     }
     return std::nullopt;
 }
 
-TEST(SettingsStoreFaults, EveryFaultCostsOnlyWhatItTouches) {
-    char pattern[] = "/tmp/horavelle-faults-XXXXXX";
-    const fs::path base = ::mkdtemp(pattern);
-    // Removed however the test ends.
-    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> cleanup(&base, [](const fs::path* p) {
-        std::error_code ignored;
-        fs::remove_all(*p, ignored);
-    });
-    ::alarm(240);  // a load that blocks fails the test instead of hanging it
-
-    const std::string good = std::string(head) + "\"size\"=dword:0000004b\n\"unrelated\"=\"kept\"\n";
-    const std::string garbage = "not a settings file\n";
-    const std::string with_bad_line =
+// What the cases lay out, made when first asked for: listing the tests needs none of it.
+const std::string& good() {
+    static const std::string text = std::string(head) + "\"size\"=dword:0000004b\n\"unrelated\"=\"kept\"\n";
+    return text;
+}
+const std::string& garbage() {
+    static const std::string text = "not a settings file\n";
+    return text;
+}
+const std::string& with_bad_line() {
+    static const std::string text =
         std::string(head) + "\"size\"=dword:0000004b\n\"seconds\"=dword:zz\n\"unrelated\"=\"kept\"\n";
-    const std::string stray_backslash =
+    return text;
+}
+const std::string& stray_backslash() {
+    static const std::string text =
         std::string(head) + "\"blob\"=hex:01,02\\\n\"size\"=dword:0000004b\n\"unrelated\"=\"kept\"\n";
-    // The most a settings file may hold, but for a few bytes.
-    std::string near_limit = std::string(head) + "\"unrelated\"=\"";
-    near_limit += std::string((4 << 20) - 8 - near_limit.size() - 2, 'a') + "\"\n";
-    std::string blank_lines = std::string(head) + "\"size\"=dword:0000004b\n";
-    blank_lines.resize(4 << 20, '\n');
-    std::string bad_lines = std::string(head) + "\"size\"=dword:0000004b\n";
-    while (bad_lines.size() < (4 << 20)) bad_lines += "x\n";
-    const pid_t ended = ended_process();
-    auto holds_unrelated = [](const fs::path& home) {
-        EXPECT_NE(read_text(home / "Pellax.reg").find("\"unrelated\"=\"kept\""), std::string::npos);
-    };
+    return text;
+}
+// The most a settings file may hold, but for a few bytes.
+const std::string& near_limit() {
+    static const std::string text = [] {
+        std::string text = std::string(head) + "\"unrelated\"=\"";
+        text += std::string((4 << 20) - 8 - text.size() - 2, 'a') + "\"\n";
+        return text;
+    }();
+    return text;
+}
+const std::string& blank_lines() {
+    static const std::string text = [] {
+        std::string text = std::string(head) + "\"size\"=dword:0000004b\n";
+        text.resize(4 << 20, '\n');
+        return text;
+    }();
+    return text;
+}
+const std::string& bad_lines() {
+    static const std::string text = [] {
+        std::string text = std::string(head) + "\"size\"=dword:0000004b\n";
+        while (text.size() < (4 << 20)) text += "x\n";
+        return text;
+    }();
+    return text;
+}
+pid_t ended() {
+    static const pid_t pid = ended_process();
+    return pid;
+}
+void holds_unrelated(const fs::path& home) {
+    EXPECT_NE(read_text(home / "Pellax.reg").find("\"unrelated\"=\"kept\""), std::string::npos);
+}
 
-    const FaultCase cases[] = {
-        {"a FIFO in the settings file's place",
+std::vector<FaultCase> fault_cases() {
+    return {
+        {"FifoInTheFilesPlace", "a FIFO in the settings file's place",
          [](const fs::path& home, const fs::path&) { ASSERT_EQ(::mkfifo((home / "Pellax.reg").c_str(), 0600), 0); },
          std::nullopt, nullptr, nullptr, std::nullopt,
          [](const fs::path& home, const fs::path&) {
              EXPECT_TRUE(fs::is_fifo(home / "Pellax.reg.bad"));
              EXPECT_TRUE(fs::is_regular_file(home / "Pellax.reg"));
          }},
-        {"a link to a device",
+        {"LinkToADevice", "a link to a device",
          [](const fs::path& home, const fs::path&) { fs::create_symlink("/dev/null", home / "Pellax.reg"); },
          std::nullopt, nullptr, nullptr, std::nullopt,
          [](const fs::path& home, const fs::path&) {
@@ -380,9 +323,9 @@ TEST(SettingsStoreFaults, EveryFaultCostsOnlyWhatItTouches) {
              EXPECT_EQ(fs::read_symlink(home / "Pellax.reg.bad"), "/dev/null");
              EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(home / "Pellax.reg")));
          }},
-        {"a link to a good file",
-         [&](const fs::path& home, const fs::path& elsewhere) {
-             write_text(elsewhere / "real.reg", good);
+        {"LinkToAGoodFile", "a link to a good file",
+         [](const fs::path& home, const fs::path& elsewhere) {
+             write_text(elsewhere / "real.reg", good());
              fs::create_symlink("../elsewhere/real.reg", home / "Pellax.reg");
          },
          75, nullptr, nullptr, std::nullopt,
@@ -393,21 +336,21 @@ TEST(SettingsStoreFaults, EveryFaultCostsOnlyWhatItTouches) {
              EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg"}));
              EXPECT_EQ(entries(elsewhere), (std::vector<std::string>{"real.reg"}));
          }},
-        {"a link to a file in a read-only place",
-         [&](const fs::path& home, const fs::path& elsewhere) {
-             write_text(elsewhere / "real.reg", good);
+        {"LinkToAFileInAReadOnlyPlace", "a link to a file in a read-only place",
+         [](const fs::path& home, const fs::path& elsewhere) {
+             write_text(elsewhere / "real.reg", good());
              fs::create_symlink(elsewhere / "real.reg", home / "Pellax.reg");
          },
          75, nullptr, "elsewhere", ERROR_WRITE_PROTECT,
-         [&](const fs::path&, const fs::path& elsewhere) {
-             EXPECT_EQ(read_text(elsewhere / "real.reg"), good);
+         [](const fs::path&, const fs::path& elsewhere) {
+             EXPECT_EQ(read_text(elsewhere / "real.reg"), good());
              EXPECT_EQ(entries(elsewhere), (std::vector<std::string>{"real.reg"}));
          }},
-        {"a settings folder in a read-only place",
-         [&](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", good); },
+        {"FolderInAReadOnlyPlace", "a settings folder in a read-only place",
+         [](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", good()); },
          75, nullptr, "horavelle", ERROR_WRITE_PROTECT,
-         [&](const fs::path& home, const fs::path&) { EXPECT_EQ(read_text(home / "Pellax.reg"), good); }},
-        {"a link that leads round in a loop",
+         [](const fs::path& home, const fs::path&) { EXPECT_EQ(read_text(home / "Pellax.reg"), good()); }},
+        {"LinkInALoop", "a link that leads round in a loop",
          [](const fs::path& home, const fs::path&) {
              fs::create_symlink("Loop.reg", home / "Pellax.reg");
              fs::create_symlink("Pellax.reg", home / "Loop.reg");
@@ -416,148 +359,148 @@ TEST(SettingsStoreFaults, EveryFaultCostsOnlyWhatItTouches) {
          [](const fs::path& home, const fs::path&) {
              EXPECT_EQ(entries(home), (std::vector<std::string>{"Loop.reg", "Pellax.reg"}));
          }},
-        {"a bad line among good ones",
-         [&](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", with_bad_line); },
+        {"BadLineAmongGoodOnes", "a bad line among good ones",
+         [](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", with_bad_line()); },
          75, "line 5 skipped: bad dword 'zz'", nullptr, std::nullopt,
-         [&](const fs::path& home, const fs::path&) {
-             EXPECT_EQ(read_text(home / "Pellax.reg.bad"), with_bad_line);
+         [](const fs::path& home, const fs::path&) {
+             EXPECT_EQ(read_text(home / "Pellax.reg.bad"), with_bad_line());
              holds_unrelated(home);
          }},
-        {"a bad line, and a disk that is full at the save",
-         [&](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", with_bad_line); },
+        {"BadLineAndAFullDisk", "a bad line, and a disk that is full at the save",
+         [](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", with_bad_line()); },
          75, "line 5 skipped", nullptr, ERROR_DISK_FULL,
-         [&](const fs::path& home, const fs::path&) {
-             EXPECT_EQ(read_text(home / "Pellax.reg"), with_bad_line);
+         [](const fs::path& home, const fs::path&) {
+             EXPECT_EQ(read_text(home / "Pellax.reg"), with_bad_line());
              EXPECT_FALSE(fs::exists(home / "Pellax.reg.bad"));
              // Once there is room, the values that could be read carry over.
              fs::remove(home / "filler");
              auto saved = save_face_settings("Pellax", table, chosen_settings(), RegistryKey::current_user(home));
              EXPECT_TRUE(saved) << saved.error().message();
-             EXPECT_EQ(read_text(home / "Pellax.reg.bad"), with_bad_line);
+             EXPECT_EQ(read_text(home / "Pellax.reg.bad"), with_bad_line());
              EXPECT_EQ(load_face_settings("Pellax", table, RegistryKey::current_user(home)).number("size"), 60);
              holds_unrelated(home);
          },
          Setting::full_disk},
-        {"a read-only file with a bad line",
-         [&](const fs::path& home, const fs::path&) {
-             write_text(home / "Pellax.reg", with_bad_line);
+        {"ReadOnlyFileWithABadLine", "a read-only file with a bad line",
+         [](const fs::path& home, const fs::path&) {
+             write_text(home / "Pellax.reg", with_bad_line());
              fs::permissions(home / "Pellax.reg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          },
          75, "line 5 skipped", nullptr, ERROR_ACCESS_DENIED,
-         [&](const fs::path& home, const fs::path&) {
-             EXPECT_EQ(read_text(home / "Pellax.reg"), with_bad_line);
+         [](const fs::path& home, const fs::path&) {
+             EXPECT_EQ(read_text(home / "Pellax.reg"), with_bad_line());
              EXPECT_EQ(fs::status(home / "Pellax.reg").permissions(),
                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
              EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg"}));
          },
          Setting::ordinary_user},
-        {"a stray backslash after a hex list",
-         [&](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", stray_backslash); },
+        {"StrayBackslashAfterAHexList", "a stray backslash after a hex list",
+         [](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", stray_backslash()); },
          75, "line 4 skipped", nullptr, std::nullopt,
-         [&](const fs::path& home, const fs::path&) {
-             EXPECT_EQ(read_text(home / "Pellax.reg.bad"), stray_backslash);
+         [](const fs::path& home, const fs::path&) {
+             EXPECT_EQ(read_text(home / "Pellax.reg.bad"), stray_backslash());
              holds_unrelated(home);
          }},
-        {"a comment that ends in a backslash",
-         [&](const fs::path& home, const fs::path&) {
+        {"CommentEndingInABackslash", "a comment that ends in a backslash",
+         [](const fs::path& home, const fs::path&) {
              write_text(home / "Pellax.reg", std::string(head) + "; was \"x\"=hex:01,\\\n\"size\"=dword:00000050\n"
                                                                 "\"unrelated\"=\"kept\"\n");
          },
          80, nullptr, nullptr, std::nullopt,
-         [&](const fs::path& home, const fs::path&) {
+         [](const fs::path& home, const fs::path&) {
              EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg"}));
              holds_unrelated(home);
          }},
-        {"a file in UTF-16LE with a byte-order mark, as regedit writes it",
-         [&](const fs::path& home, const fs::path&) {
+        {"Utf16WithAByteOrderMark", "a file in UTF-16LE with a byte-order mark, as regedit writes it",
+         [](const fs::path& home, const fs::path&) {
              write_text(home / "Pellax.reg",
                         in_utf16le(u"Windows Registry Editor Version 5.00\r\n\r\n"
                                    u"[HKEY_CURRENT_USER\\Software\\Horavelle\\Pellax]\r\n"
                                    u"\"size\"=dword:0000004b\r\n\"unrelated\"=\"caf\u00e9\"\r\n"));
          },
          75, nullptr, nullptr, std::nullopt,
-         [&](const fs::path& home, const fs::path&) {
+         [](const fs::path& home, const fs::path&) {
              EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg"}));
              // Written back as the store writes every file.
              EXPECT_EQ(read_text(home / "Pellax.reg"),
                        std::string(head) + "\"size\"=dword:0000003c\n\"unrelated\"=\"caf\xC3\xA9\"\n");
          }},
-        {"a save that would make the file larger than a settings file may be",
-         [&](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", near_limit); },
+        {"SaveLargerThanASettingsFile", "a save that would make the file larger than a settings file may be",
+         [](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", near_limit()); },
          std::nullopt, nullptr, nullptr, ERROR_FILE_TOO_LARGE,
-         [&](const fs::path& home, const fs::path&) {
+         [](const fs::path& home, const fs::path&) {
              // Compared without printing 4 MiB when they differ.
-             EXPECT_TRUE(read_text(home / "Pellax.reg") == near_limit) << "the settings file changed";
+             EXPECT_TRUE(read_text(home / "Pellax.reg") == near_limit()) << "the settings file changed";
              EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg"}));
          }},
-        {"4 MiB of blank lines, read with little memory",
-         [&](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", blank_lines); },
+        {"BlankLinesWithLittleMemory", "4 MiB of blank lines, read with little memory",
+         [](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", blank_lines()); },
          75, nullptr, nullptr, std::nullopt,
-         [&](const fs::path& home, const fs::path&) {
+         [](const fs::path& home, const fs::path&) {
              EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg"}));
          },
          Setting::little_memory},
-        {"4 MiB of bad lines, read with little memory",
-         [&](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", bad_lines); },
+        {"BadLinesWithLittleMemory", "4 MiB of bad lines, read with little memory",
+         [](const fs::path& home, const fs::path&) { write_text(home / "Pellax.reg", bad_lines()); },
          75, "line 5 skipped: expected a value name", nullptr, std::nullopt,
-         [&](const fs::path& home, const fs::path&) {
+         [](const fs::path& home, const fs::path&) {
              EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg", "Pellax.reg.bad"}));
          },
          Setting::little_memory},
-        {"two unreadable files in turn",
-         [&](const fs::path& home, const fs::path&) {
-             write_text(home / "Pellax.reg", "first " + garbage);
+        {"TwoUnreadableFilesInTurn", "two unreadable files in turn",
+         [](const fs::path& home, const fs::path&) {
+             write_text(home / "Pellax.reg", "first " + garbage());
              ASSERT_TRUE(save_face_settings("Pellax", table, SettingsMap{}, RegistryKey::current_user(home)));
-             write_text(home / "Pellax.reg", "second " + garbage);
+             write_text(home / "Pellax.reg", "second " + garbage());
          },
          std::nullopt, nullptr, nullptr, std::nullopt,
-         [&](const fs::path& home, const fs::path&) {
-             EXPECT_EQ(read_text(home / "Pellax.reg.bad"), "first " + garbage);
-             EXPECT_EQ(read_text(home / "Pellax.reg.bad.1"), "second " + garbage);
+         [](const fs::path& home, const fs::path&) {
+             EXPECT_EQ(read_text(home / "Pellax.reg.bad"), "first " + garbage());
+             EXPECT_EQ(read_text(home / "Pellax.reg.bad.1"), "second " + garbage());
          }},
-        {"temporaries left by saves that were cut off",
-         [&](const fs::path& home, const fs::path&) {
-             write_text(home / "Pellax.reg", good);
-             write_text(home / fmt::format("Pellax.reg.tmp{}", ended), "half a fi");
-             write_text(home / fmt::format("Pellax.reg.tmp{}-7", ended), std::string(head));
+        {"TemporariesOfCutOffSaves", "temporaries left by saves that were cut off",
+         [](const fs::path& home, const fs::path&) {
+             write_text(home / "Pellax.reg", good());
+             write_text(home / fmt::format("Pellax.reg.tmp{}", ended()), "half a fi");
+             write_text(home / fmt::format("Pellax.reg.tmp{}-7", ended()), std::string(head));
              // A save still running in a live process keeps its temporary.
              write_text(home / fmt::format("Pellax.reg.tmp{}-999999", ::getpid()), std::string(head));
              // Names that only look alike are not the store's.
              write_text(home / "Pellax.reg.tmpfile", "mine");
-             write_text(home / fmt::format("Other.reg.tmp{}", ended), "other");
+             write_text(home / fmt::format("Other.reg.tmp{}", ended()), "other");
          },
          75, nullptr, nullptr, std::nullopt,
-         [&](const fs::path& home, const fs::path&) {
-             EXPECT_EQ(entries(home), (std::vector<std::string>{fmt::format("Other.reg.tmp{}", ended), "Pellax.reg",
+         [](const fs::path& home, const fs::path&) {
+             EXPECT_EQ(entries(home), (std::vector<std::string>{fmt::format("Other.reg.tmp{}", ended()), "Pellax.reg",
                                                                 fmt::format("Pellax.reg.tmp{}-999999", ::getpid()),
                                                                 "Pellax.reg.tmpfile"}));
          }},
     };
-
-    std::vector<std::string> not_run;
-    int row = 0;
-    for (const FaultCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path place = base / std::to_string(row++);
-        fs::create_directories(place / "horavelle");
-        fs::create_directories(place / "elsewhere");
-        if (auto cannot = run_case_in_setting(c, place, not_run)) not_run.push_back(fmt::format("{} ({})", c.what, *cannot));
-    }
-    ::alarm(0);
-    if (!not_run.empty()) GTEST_SKIP() << "cases that cannot run here: " << fmt::format("{}", fmt::join(not_run, "; "));
 }
+
+class SettingsStoreFault : public ::testing::TestWithParam<FaultCase> {};
+
+// Each case alone: one that cannot run here is skipped, and says why, while the others count.
+TEST_P(SettingsStoreFault, CostsOnlyWhatItTouches) {
+    const FaultCase& c = GetParam();
+    const horavelle_test::TempFolder base("horavelle-faults");
+    const horavelle_test::HangGuard guard(240);  // a load that blocks fails the test instead of hanging it
+    const fs::path place = base.path() / "case";
+    fs::create_directories(place / "horavelle");
+    fs::create_directories(place / "elsewhere");
+    if (auto cannot = run_case_in_setting(c, place)) GTEST_SKIP() << "cannot run here: " << c.what << ": " << *cannot;
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, SettingsStoreFault, ::testing::ValuesIn(fault_cases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // Two processes that save at once keep every value either of them writes, as separate
 // registry values would: an option that both write ends with one of their values, never
 // with the value that was there before, and an option only one writes keeps its value.
 TEST(SettingsStoreFaults, TwoProcessesSavingAtOnceLoseNothing) {
-    char pattern[] = "/tmp/horavelle-together-XXXXXX";
-    const fs::path home = ::mkdtemp(pattern);
-    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> cleanup(&home, [](const fs::path* p) {
-        std::error_code ignored;
-        fs::remove_all(*p, ignored);
-    });
-    ::alarm(240);  // a save that never ends fails the test instead of hanging it
+    const horavelle_test::TempFolder temp("horavelle-together");
+    const fs::path& home = temp.path();
+    const horavelle_test::HangGuard guard(240);  // a save that never ends fails the test instead of hanging it
 
     // Options both processes write, then options each writes alone.
     constexpr int shared = 20, own = 20;
@@ -590,7 +533,7 @@ TEST(SettingsStoreFaults, TwoProcessesSavingAtOnceLoseNothing) {
             const int value = options == &first ? 300 : 400;
             const pid_t child = ::fork();
             if (child == 0) {
-                ::alarm(240);
+                const horavelle_test::HangGuard child_guard(240);
                 ::close(start[1]);
                 char byte;
                 while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {
@@ -622,7 +565,6 @@ TEST(SettingsStoreFaults, TwoProcessesSavingAtOnceLoseNothing) {
         }
         EXPECT_EQ(entries(home), (std::vector<std::string>{"Pellax.reg"}));
     }
-    ::alarm(0);
 }
 
 }  // namespace

@@ -71,16 +71,16 @@ std::vector<OptionVariable> option_variables(const settings::SettingsMap& option
 
 // The option variables of one face, made once when the face is read and shared
 // by all its formulas: a face may have many options and many formulas, and no
-// formula keeps a copy of its own. Copies share the one table, which never
-// changes once made.
-class OptionTable {
+// formula keeps a copy of its own. Copies share one list, which never changes
+// once made.
+class OptionVariables {
 public:
-    explicit OptionTable(const settings::SettingsMap& options);
+    explicit OptionVariables(const settings::SettingsMap& options);
 
     // In the map's key order, one per key.
     std::span<const OptionVariable> variables() const { return *variables_; }
     // The value of the option whose key is `name`, or null; it lives as long
-    // as the table or any copy of it.
+    // as these variables or any copy of them.
     const expression::Value* find(std::string_view name) const;
 
 private:
@@ -136,7 +136,7 @@ std::string translate_formula_text(std::string_view text);
 // reason as a face text (see formula_error_text). The formula's option names
 // are looked up here, once.
 std::expected<std::unique_ptr<CompiledFormula>, std::string> translate_formula(std::string_view text,
-                                                                              const OptionTable& options);
+                                                                              const OptionVariables& options);
 // The same with a table of its own, for a formula that is compiled alone.
 std::expected<std::unique_ptr<CompiledFormula>, std::string> translate_formula(std::string_view text,
                                                                               const settings::SettingsMap& options);
@@ -144,7 +144,7 @@ std::expected<std::unique_ptr<CompiledFormula>, std::string> translate_formula(s
 // Translates, builds and tries the formula once at midnight. Errors:
 // "formula '{}' does not parse: {}" and "formula '{}' fails: {}". Every
 // formula of a face is compiled with the face's one table.
-std::expected<ValueExpression, std::string> compile_formula(std::string_view text, const OptionTable& options);
+std::expected<ValueExpression, std::string> compile_formula(std::string_view text, const OptionVariables& options);
 // The same with a table of its own, for a formula that is compiled alone.
 std::expected<ValueExpression, std::string> compile_formula(std::string_view text,
                                                            const settings::SettingsMap& options);
@@ -165,7 +165,7 @@ std::string formula_error_text(const expression::Error& error);
 // and "__millisecond" when a time is given (these win over options), else the
 // option whose key is the name after "__"; none otherwise.
 std::optional<expression::Value> formula_variable(std::string_view name, const std::optional<TimeOfDay>& time,
-                                                  const OptionTable& options);
+                                                  const OptionVariables& options);
 
 }  // namespace horavelle_core::metadata::formula
 

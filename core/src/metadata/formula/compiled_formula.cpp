@@ -1,5 +1,5 @@
 // The compiled form of a face formula: the evaluator's tree of the translated
-// text and the face's option table, both fixed at compilation.
+// text and the face's option variables, both fixed at compilation.
 
 #include "horavelle_core/metadata/formula.hpp"
 
@@ -33,7 +33,7 @@ std::expected<FormulaValue, std::string> to_formula_value(const expression::Valu
 
 class FaceFormula final : public CompiledFormula {
 public:
-    FaceFormula(expression::Tree tree, OptionTable options) : tree_(std::move(tree)), options_(std::move(options)) {
+    FaceFormula(expression::Tree tree, OptionVariables options) : tree_(std::move(tree)), options_(std::move(options)) {
         const auto names = tree_.names();
         bindings_.reserve(names.size());
         for (const std::string& name : names) bindings_.push_back(bind_variable(name, options_));
@@ -55,14 +55,14 @@ public:
 private:
     expression::Tree tree_;
     // The face's table, shared with its other formulas; the bindings point into it.
-    OptionTable options_;
+    OptionVariables options_;
     std::vector<VariableBinding> bindings_;
 };
 
 }  // namespace
 
 std::expected<std::unique_ptr<CompiledFormula>, std::string> translate_formula(std::string_view text,
-                                                                              const OptionTable& options) {
+                                                                              const OptionVariables& options) {
     auto tree = expression::Tree::build(translate_formula_text(text));
     if (!tree) return std::unexpected(formula_error_text(tree.error()));
     return std::make_unique<FaceFormula>(std::move(*tree), options);
@@ -70,7 +70,7 @@ std::expected<std::unique_ptr<CompiledFormula>, std::string> translate_formula(s
 
 std::expected<std::unique_ptr<CompiledFormula>, std::string> translate_formula(std::string_view text,
                                                                               const settings::SettingsMap& options) {
-    return translate_formula(text, OptionTable(options));
+    return translate_formula(text, OptionVariables(options));
 }
 
 }  // namespace horavelle_core::metadata::formula

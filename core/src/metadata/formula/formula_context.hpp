@@ -17,10 +17,10 @@ enum class TimeVariable : std::uint8_t { None, Hour, Hour12, Minute, Second, Mil
 // compiled, so that evaluating it every frame looks nothing up.
 struct VariableBinding {
     TimeVariable time = TimeVariable::None;     // wins when a time is given
-    const expression::Value* option = nullptr;  // in the option table the formula holds
+    const expression::Value* option = nullptr;  // in the option variables the formula holds
 };
 
-VariableBinding bind_variable(std::string_view name, const OptionTable& options);
+VariableBinding bind_variable(std::string_view name, const OptionVariables& options);
 
 // The value of a bound variable at `time`, or none.
 std::optional<expression::Value> bound_value(const VariableBinding& binding, const std::optional<TimeOfDay>& time);
@@ -28,7 +28,8 @@ std::optional<expression::Value> bound_value(const VariableBinding& binding, con
 class FormulaContext final : public expression::Context {
 public:
     // `bindings` holds one binding per name of the formula's tree (Tree::names).
-    FormulaContext(std::optional<TimeOfDay> time, const OptionTable& options, std::span<const VariableBinding> bindings)
+    FormulaContext(std::optional<TimeOfDay> time, const OptionVariables& options,
+                   std::span<const VariableBinding> bindings)
         : time_(time), options_(options), bindings_(bindings) {}
 
     std::optional<expression::Value> variable(std::string_view name) const override {
@@ -47,7 +48,7 @@ public:
 
 private:
     std::optional<TimeOfDay> time_;
-    const OptionTable& options_;
+    const OptionVariables& options_;
     std::span<const VariableBinding> bindings_;
 };
 

@@ -28,7 +28,7 @@ std::uint32_t time_value(TimeVariable variable, const TimeOfDay& time) {
 
 }  // namespace
 
-VariableBinding bind_variable(std::string_view name, const OptionTable& options) {
+VariableBinding bind_variable(std::string_view name, const OptionVariables& options) {
     if (name.size() < 2 || !name.starts_with("__")) return {};
     const std::string_view key = name.substr(2);
     return VariableBinding{time_variable_named(key), options.find(key)};
@@ -41,7 +41,7 @@ std::optional<expression::Value> bound_value(const VariableBinding& binding, con
 }
 
 std::optional<expression::Value> formula_variable(std::string_view name, const std::optional<TimeOfDay>& time,
-                                                  const OptionTable& options) {
+                                                  const OptionVariables& options) {
     return bound_value(bind_variable(name, options), time);
 }
 

@@ -33,12 +33,12 @@ std::vector<OptionVariable> option_variables(const settings::SettingsMap& option
     return variables;
 }
 
-OptionTable::OptionTable(const settings::SettingsMap& options)
+OptionVariables::OptionVariables(const settings::SettingsMap& options)
     : variables_(std::make_shared<const std::vector<OptionVariable>>(option_variables(options))) {}
 
 // The variables follow the settings map's key order (bytes compared as
 // unsigned), which is the order string_view compares in; a map has each key once.
-const expression::Value* OptionTable::find(std::string_view name) const {
+const expression::Value* OptionVariables::find(std::string_view name) const {
     const auto key_of = [](const OptionVariable& variable) -> std::string_view { return variable.name; };
     const auto it = std::ranges::lower_bound(*variables_, name, std::less<>{}, key_of);
     if (it == variables_->end() || it->name != name) return nullptr;

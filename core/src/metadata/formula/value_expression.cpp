@@ -53,7 +53,7 @@ ValueExpression::ValueExpression(std::string text, std::shared_ptr<const Compile
 
 std::string ValueExpression::debug_string() const { return "ValueExpression(" + expression::quoted(*text_) + ")"; }
 
-std::expected<ValueExpression, std::string> compile_formula(std::string_view text, const OptionTable& options) {
+std::expected<ValueExpression, std::string> compile_formula(std::string_view text, const OptionVariables& options) {
     auto compiled = translate_formula(text, options);
     if (!compiled) return std::unexpected(fmt::format("formula '{}' does not parse: {}", text, compiled.error()));
     ValueExpression expression(std::string(text), std::shared_ptr<const CompiledFormula>(std::move(*compiled)));
@@ -65,7 +65,7 @@ std::expected<ValueExpression, std::string> compile_formula(std::string_view tex
 
 std::expected<ValueExpression, std::string> compile_formula(std::string_view text,
                                                            const settings::SettingsMap& options) {
-    return compile_formula(text, OptionTable(options));
+    return compile_formula(text, OptionVariables(options));
 }
 
 std::expected<FormulaValue, std::string> evaluate_formula(const ValueExpression& expression, const TimeOfDay& time) {

@@ -24,7 +24,7 @@ constexpr std::string_view old_format_reason =
     "svg-clock-reference.adoc in the plan repository";
 
 std::expected<ClockElement, std::string> read_clock_element(const xml::Node& child,
-                                                            const formula::OptionTable& options) {
+                                                            const formula::OptionVariables& options) {
     const auto ids = parse_ids(child);
     if (!ids) return std::unexpected(ids.error());
     if (ids->size() > 1) return std::unexpected(std::string("it moves one group, id names several"));
@@ -52,7 +52,7 @@ std::expected<ClockElement, std::string> read_clock_element(const xml::Node& chi
     return ClockElement{ids->front(), Text{std::move(expression)}};
 }
 
-std::expected<FaceRule, std::string> read_rule(const xml::Node& child, const formula::OptionTable& options) {
+std::expected<FaceRule, std::string> read_rule(const xml::Node& child, const formula::OptionVariables& options) {
     auto ids = parse_ids(child);
     if (!ids) return std::unexpected(ids.error());
 
@@ -92,7 +92,7 @@ void warn_ignored(const xml::Node& child, std::string_view reason) {
 }  // namespace
 
 std::expected<std::pair<ValueExpression, FormulaValue>, std::string> compile_at_midnight(
-    std::string_view text, const formula::OptionTable& options) {
+    std::string_view text, const formula::OptionVariables& options) {
     auto expression = formula::compile_formula(text, options);
     if (!expression) return std::unexpected(expression.error());
     auto value = formula::evaluate_formula(*expression, TimeOfDay{});
@@ -100,7 +100,7 @@ std::expected<std::pair<ValueExpression, FormulaValue>, std::string> compile_at_
     return std::pair{std::move(*expression), *value};
 }
 
-void read_clock_child(const xml::Document& document, xml::NodeId id, const formula::OptionTable& options,
+void read_clock_child(const xml::Document& document, xml::NodeId id, const formula::OptionVariables& options,
                       FaceMetadata& out) {
     const xml::Node& child = document.node(id);
     const std::string_view tag = child.local_name;

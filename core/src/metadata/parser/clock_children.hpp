@@ -14,11 +14,11 @@ namespace horavelle_core::metadata::parser::detail {
 // refused child logged as "<tag id="..."> ignored: reason". `option` children
 // are passed over (they were read with the options).
 void read_clock_child(const horavelle_platform::xml::Document& document, horavelle_platform::xml::NodeId child,
-                      const formula::OptionTable& options, FaceMetadata& out);
+                      const formula::OptionVariables& options, FaceMetadata& out);
 
 // A formula compiled with the face's options and its value at midnight, or
 // the compile or evaluation error.
 std::expected<std::pair<ValueExpression, formula::FormulaValue>, std::string> compile_at_midnight(
-    std::string_view text, const formula::OptionTable& options);
+    std::string_view text, const formula::OptionVariables& options);
 
 }  // namespace horavelle_core::metadata::parser::detail

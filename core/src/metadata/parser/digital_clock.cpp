@@ -45,7 +45,7 @@ struct ClockSettings {
 };
 
 std::expected<ClockSettings, std::string> read_clock_settings(const xml::Node& clock,
-                                                              const formula::OptionTable& options) {
+                                                              const formula::OptionVariables& options) {
     const auto written = attribute_value(clock, "format");
     const std::string format = written ? std::string(*written) : std::string("24");
     auto compiled = compile_at_midnight(format, options);
@@ -70,7 +70,8 @@ using Compiled = std::expected<ValueExpression, std::string>;
 // clock's format, and a clock may have any number of parts.
 class PartFormulas {
 public:
-    PartFormulas(const ClockSettings& clock, const formula::OptionTable& options) : clock_(clock), options_(options) {}
+    PartFormulas(const ClockSettings& clock, const formula::OptionVariables& options)
+        : clock_(clock), options_(options) {}
 
     const Compiled& of(std::size_t kind) {
         if (!parts_[kind]) parts_[kind] = formula::compile_formula(text_of(part_kinds[kind]), options_);
@@ -96,7 +97,7 @@ private:
     }
 
     const ClockSettings& clock_;
-    const formula::OptionTable& options_;
+    const formula::OptionVariables& options_;
     std::array<std::optional<Compiled>, part_kinds.size()> parts_;
     std::optional<Compiled> is12_;
 };
@@ -138,7 +139,7 @@ std::expected<void, std::string> read_part(const xml::Node& part, const ClockSet
 
 }  // namespace
 
-std::string twelve_hour_test(std::string_view format, bool format_gives_12, const formula::OptionTable& options) {
+std::string twelve_hour_test(std::string_view format, bool format_gives_12, const formula::OptionVariables& options) {
     std::string test = fmt::format("({}) == 12", format);
     const auto compiled = compile_at_midnight(test, options);
     if (compiled && compiled->second.as_boolean() == false && format_gives_12) {
@@ -147,7 +148,7 @@ std::string twelve_hour_test(std::string_view format, bool format_gives_12, cons
     return test;
 }
 
-void read_digital_clock(const xml::Document& document, xml::NodeId id, const formula::OptionTable& options,
+void read_digital_clock(const xml::Document& document, xml::NodeId id, const formula::OptionVariables& options,
                         FaceMetadata& out) {
     const xml::Node& clock = document.node(id);
     const auto settings = read_clock_settings(clock, options);

@@ -22,7 +22,7 @@ std::expected<FaceMetadata, std::string> parse_metadata(std::string_view svg, co
     // The options map exists only while the face is read. Its values become
     // one table of variables that every formula of the face holds a share of.
     const settings::SettingsMap options = detail::build_options_map(*document, saved);
-    const formula::OptionTable variables(options);
+    const formula::OptionVariables variables(options);
 
     FaceMetadata metadata;
     // A face that does not declare its background colour takes the saved one.

@@ -21,7 +21,7 @@ constexpr double smallest_size = 10;
 constexpr double largest_size = 100;
 
 std::expected<std::pair<formula::ValueExpression, double>, std::string> compile_size(
-    std::string_view written, const formula::OptionTable& options) {
+    std::string_view written, const formula::OptionVariables& options) {
     std::string_view text = settings::trim_white_space(written);
     if (text.ends_with('%')) text.remove_suffix(1);
     auto expression = formula::compile_formula(text, options);
@@ -38,7 +38,8 @@ std::expected<std::pair<formula::ValueExpression, double>, std::string> compile_
 
 }  // namespace
 
-std::optional<formula::ValueExpression> read_size(const xml::Document& document, const formula::OptionTable& options) {
+std::optional<formula::ValueExpression> read_size(const xml::Document& document,
+                                                  const formula::OptionVariables& options) {
     for (const xml::Node& node : document.nodes()) {
         if (!node.is_element() || node.local_name != "horavelle") continue;
         // Only the first block's size counts, even when it has none.

@@ -11,6 +11,6 @@ namespace horavelle_core::metadata::parser::detail {
 // The compiled `size` of the first block, or nothing (logged when the
 // attribute is there but cannot be used).
 std::optional<formula::ValueExpression> read_size(const horavelle_platform::xml::Document& document,
-                                                  const formula::OptionTable& options);
+                                                  const formula::OptionVariables& options);
 
 }  // namespace horavelle_core::metadata::parser::detail

@@ -14,6 +14,10 @@
 // is on disk when it returns (written to a temporary file, synced, renamed), and
 // changes that processes make to one key at the same time all take effect: each holds
 // the key file's lock (the file's name with ".lock") from its read to its rename.
+// Reads take no lock file and never wait for a change that waits for one. Something
+// at the lock's path that cannot serve as a lock (a folder, a FIFO, a symbolic link, a
+// file this user cannot open) fails every change, with an error that names it, until
+// it is removed; it is never followed or written.
 // A file is read as UTF-8 (with or without a byte-order mark) or as UTF-16LE with a
 // byte-order mark, as regedit writes it; it is always written as UTF-8.
 // A settings file may be a symbolic link: it is read through, and a change replaces
@@ -159,7 +163,8 @@ private:
     // Runs `use` on the file's contents, read again first if the file changed since;
     // when `use` gives true it changed them and the file is written. A change holds the
     // file's lock from the read to the write, so that changes of several processes or
-    // threads all take effect.
+    // threads all take effect; it waits for that lock before it takes the contents'
+    // mutex, which every use of the key takes.
     std::expected<void, OsError> with_contents(Use purpose,
                                                const std::function<std::expected<bool, OsError>(RegFile&)>& use) const;
 };

@@ -18,10 +18,11 @@
 // which belongs to no clock element and is appended last).
 //
 // Threads: a renderer is made and first prepared on a worker thread, then moved
-// to the event-loop thread and used only there. The only locks are those of the
-// pass's two caches, GlyphSetCache and GroupPictureCache. A digit keeps a share
-// of its pass's GroupPictureCache and takes its lock again in `update` on the
-// event-loop thread; by then the worker that made the pass is done with it.
+// to the event-loop thread and used only there. The only lock is that of the
+// pass's GlyphSetCache. A digit keeps a share of its pass's GroupPictureCache
+// and draws through it in `update` on the event-loop thread; by then the worker
+// that made the pass is done with it, and the hand-over of the renderers orders
+// the worker's use before the event loop's.
 
 #include "horavelle_core/metadata/model.hpp"
 #include "horavelle_core/renderer/gpu.hpp"
@@ -89,6 +90,12 @@ private:
 // texture, not sixty. A shared picture keeps the label that the element which
 // drew it gave it; hands and digits of one group, and sprites of one group, all
 // give the same.
+//
+// One thread at a time: the pass's preparation, on a worker or on the event
+// loop, and then its digits on the event loop. Nothing here locks; a thread
+// that takes the cache over must be ordered after the last one (the worker's
+// hand-over of its renderers is). The pictures themselves may be released on
+// any thread.
 class GroupPictureCache {
 public:
     using Picture = std::shared_ptr<const gpu::TextureBinding>;
@@ -103,8 +110,8 @@ public:
 
     // The picture of `group` showing `text` (none: the group as the face draws
     // it): a share of one that an element still shows, or, when none does, the
-    // one `draw` makes while the lock is held (so two elements never draw one
-    // picture twice). A failed draw leaves the cache as it was and gives its text.
+    // one `draw` makes. A failed draw leaves the cache as it was and gives its
+    // text.
     std::expected<Picture, std::string> get_or_draw(std::string_view group, std::optional<std::string_view> text,
                                                     const Draw& draw);
 
@@ -119,7 +126,6 @@ private:
     };
 
     const std::string face_svg_;
-    mutable std::mutex mutex_;
     std::map<Key, std::weak_ptr<const gpu::TextureBinding>> pictures_;
     // The map is swept of pictures nobody shows when it reaches this size.
     std::size_t sweep_at_;

@@ -73,8 +73,11 @@ void DigitRenderer::update(wgpu::Queue& queue, const TimeOfDay& time) {
     const std::uint32_t value = whole_value(value_expr_, time);
     if (shown_ == value) return;
     if (!device_) return;
-    // A value whose text leaves nothing to draw keeps the last picture; the
-    // next change tries again.
+    // A value that cannot be drawn keeps the last picture and `shown`, so every
+    // update tries it again until it draws or the value changes. Since the
+    // group drew with "0" in `prepare`, only a GPU error, which may pass, or a
+    // text that leaves the group nothing to draw fails here; the second is too
+    // rare to be worth remembering.
     auto picture = picture_of(*device_, queue, value);
     if (!picture) return;
     texture_ = std::move(*picture);

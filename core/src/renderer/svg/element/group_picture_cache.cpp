@@ -1,5 +1,5 @@
-// The per-pass cache of group pictures, under one mutex, and the pictures of
-// groups as the face draws them.
+// The per-pass cache of group pictures, used by one thread at a time, and the
+// pictures of groups as the face draws them.
 
 #include "horavelle_core/renderer/svg/element.hpp"
 
@@ -19,15 +19,13 @@ GroupPictureCache::GroupPictureCache(std::string face_svg) : face_svg_(std::move
 std::expected<GroupPictureCache::Picture, std::string> GroupPictureCache::get_or_draw(
     std::string_view group, std::optional<std::string_view> text, const Draw& draw) {
     Key key{std::string(group), text ? std::optional<std::string>(*text) : std::nullopt};
-    std::lock_guard lock(mutex_);
     const auto found = pictures_.find(key);
     if (found != pictures_.end()) {
         if (auto shown = found->second.lock()) return shown;
     }
 
-    // Drawn under the lock so that a picture is never drawn twice. Nothing is
-    // stored before the draw succeeds, so a draw that fails or throws leaves the
-    // cache as it was.
+    // Nothing is stored before the draw succeeds, so a draw that fails or throws
+    // leaves the cache as it was.
     auto drawn = draw();
     if (!drawn) return std::unexpected(std::move(drawn.error()));
     auto picture = std::make_shared<const gpu::TextureBinding>(std::move(*drawn));
@@ -48,7 +46,6 @@ std::expected<GroupPictureCache::Picture, std::string> GroupPictureCache::get_or
 }
 
 std::size_t GroupPictureCache::size() const {
-    std::lock_guard lock(mutex_);
     return static_cast<std::size_t>(
         std::ranges::count_if(pictures_, [](const auto& entry) { return !entry.second.expired(); }));
 }

@@ -29,6 +29,12 @@ TEST(MarkerPoint, MiddleOfTheGeometryWithEveryTransform) {
         {"viewBox mapping", R"~(width="200" height="100" viewBox="0 0 100 50")~", R"~(<circle id="m" cx="10" cy="10" r="1"/>)~",
          20, 20},
         {"huge drawing", R"~(width="1e9" height="1e9")~", R"~(<circle id="m" cx="5e8" cy="2.5e8" r="1e6"/>)~", 5e8f, 2.5e8f},
+        // A picture placed by its own transform, as drawing programs export
+        // it, alone or in a group: librsvg's box of it leaves that transform out.
+        {"picture placed by its own transform", R"~(width="300" height="200")~",
+         R"~(<image id="m" width="4" height="2" transform="matrix(2 0 0 3 100 50)" href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="/>)~", 104, 53},
+        {"group of such a picture", R"~(width="300" height="200")~",
+         R"~(<g id="m"><image width="4" height="2" transform="translate(100 50)" href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="/></g>)~", 102, 51},
     };
     for (const Case& c : cases) {
         auto tree = raster::parse_svg_tree(svg(c.attributes, c.body));

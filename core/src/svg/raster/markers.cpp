@@ -1,18 +1,39 @@
 // Marker points: the middle of a node's geometry box.
 
+#include "image_boxes.hpp"
 #include "internal.hpp"
 
 #include <fmt/format.h>
 
 namespace horavelle_core::svg::raster {
 
+namespace {
+
+// librsvg's boxes of the node, measured where its pictures are drawn: on a
+// copy of the text in which each picture placed by its own transform stands
+// in a group that carries it (librsvg's box of a picture leaves that
+// transform out).
+std::optional<detail::Geometry> node_geometry(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId node,
+                                              const std::string& fragment) {
+    detail::ImageBoxEdits images = detail::image_box_edits(impl, node);
+    if (!images.edits.empty()) {
+        std::vector<detail::Edit> edits = impl.base_edits;
+        edits.insert(edits.end(), images.edits.begin(), images.edits.end());
+        if (const auto copy = detail::load_handle(detail::apply_edits(impl.source, std::move(edits)))) {
+            return detail::layer_geometry(copy->get(), fragment.c_str(), impl.width, impl.height, impl.work_scale);
+        }
+    }
+    std::lock_guard lock(impl.mutex);
+    return detail::layer_geometry(impl.handle.get(), fragment.c_str(), impl.width, impl.height, impl.work_scale);
+}
+
+}  // namespace
+
 std::optional<PointF> marker_point(const SvgTree& tree, std::string_view id) {
     const SvgTree::Impl& impl = tree.impl();
-    if (impl.find(id) == horavelle_platform::xml::no_node) return std::nullopt;
-    const std::string fragment = fmt::format("#{}", id);
-    std::lock_guard lock(impl.mutex);
-    const auto geometry = detail::layer_geometry(impl.handle.get(), fragment.c_str(), impl.width, impl.height,
-                                                 impl.work_scale);
+    const horavelle_platform::xml::NodeId node = impl.find(id);
+    if (node == horavelle_platform::xml::no_node) return std::nullopt;
+    const auto geometry = node_geometry(impl, node, fmt::format("#{}", id));
     // Geometry without strokes or filter effects; a shape with nothing to
     // draw has no box.
     if (!geometry || !(geometry->logical.width > 0 || geometry->logical.height > 0)) return std::nullopt;

@@ -247,6 +247,23 @@ std::vector<Case> cases() {
          drawing(fmt::format(R"~(<g id="g" opacity="0.7"><image width="30" height="20" transform="translate(60.3 140.6)" )~"
                              R"~(href="{}"/></g>)~", png)),
          "g", 2},
+        // The copy made to measure such pictures must be one that librsvg
+        // reads whatever the text: a prefix that the picture declares
+        // itself, a reference in its style.
+        {"image-with-its-own-namespace-prefix", read_fixture("raster-hand-image-with-its-own-namespace.svg"),
+         "second-hand", 1.5f},
+        {"image-whose-style-ends-in-a-reference",
+         drawing(fmt::format(R"~(<g id="g"><image x="40" y="10" width="8" height="8" style="transform:scale(2.5)&#59;" )~"
+                             R"~(href="{}"/></g>)~", png)),
+         "g", 2},
+        // A picture that a switch picks among its children is left as it
+        // stands (a group around it would change the choice): the group is
+        // looked for around the canvas.
+        {"image-with-its-own-transform-under-a-switch",
+         drawing(fmt::format(R"~(<g id="g"><switch><image systemLanguage="fr" width="20" height="20" )~"
+                             R"~(transform="translate(20 20)" href="{0}"/><image width="30" height="20" )~"
+                             R"~(transform="translate(120 40) rotate(10)" href="{0}"/></switch></g>)~", png)),
+         "g", 2},
         // A style sheet's transform, which only a picture finds.
         {"image-placed-by-a-style-sheet",
          drawing(fmt::format(R"~(<style>.placed {{ transform: translate(120px, 40px) rotate(15deg) }}</style>)~"

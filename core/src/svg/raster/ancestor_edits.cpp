@@ -2,6 +2,8 @@
 
 #include "ancestor_edits.hpp"
 
+#include "switch.hpp"
+
 #include <fmt/format.h>
 
 namespace horavelle_core::svg::raster::detail {
@@ -54,17 +56,23 @@ std::vector<Edit> switch_edits(const SvgTree::Impl& impl, xml::NodeId node) {
     std::vector<Edit> edits;
     for (xml::NodeId a : doc.ancestors(node)) {
         const xml::Node& ancestor = doc.node(a);
-        if (ancestor.local_name != "switch" || !in_svg_namespace(ancestor)) continue;
+        if (!is_switch(ancestor)) continue;
         const std::size_t name_size = ancestor.local_name.size() + (ancestor.prefix.empty() ? 0 : ancestor.prefix.size() + 1);
         const std::size_t open = ancestor.start_tag.start + 1;
         const std::string_view element = ancestor.range.in(impl.source);
         const std::size_t end_tag = element.rfind("</");
         if (end_tag == std::string_view::npos || end_tag + 2 + name_size > element.size()) continue;
         const std::size_t close = ancestor.range.start + end_tag + 2;
-        const std::string name = ancestor.prefix.empty() ? "g" : ancestor.prefix + ":g";
+        const std::string name = qualified_name(ancestor, "g");
         edits.push_back({{open, open + name_size}, name});
         edits.push_back({{close, close + name_size}, name});
     }
+    return edits;
+}
+
+std::vector<Edit> alone_edits(const SvgTree::Impl& impl, xml::NodeId node) {
+    std::vector<Edit> edits = ancestor_edits(impl, node);
+    for (Edit& edit : switch_edits(impl, node)) edits.push_back(std::move(edit));
     return edits;
 }
 

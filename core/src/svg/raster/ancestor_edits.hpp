@@ -17,4 +17,8 @@ std::vector<Edit> ancestor_edits(const SvgTree::Impl& impl, horavelle_platform::
 // switch shows (or it would not be asked for).
 std::vector<Edit> switch_edits(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId node);
 
+// Both of the above: the edits of every copy of the text made to draw or
+// measure the group alone.
+std::vector<Edit> alone_edits(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId node);
+
 }  // namespace horavelle_core::svg::raster::detail

@@ -141,7 +141,7 @@ Drawing<Drawn> draw_where_seen(const SvgTree::Impl& impl, xml::NodeId node, cons
     GroupPainter painter(impl, node, fragment, grid, isolates, cache);
     auto whole = draw_whole(painter, guess.grown(MARGIN), guess);
     if (!whole && whole.error().kind != Failure::Kind::Library && whole.error().kind != Failure::Kind::OutOfMemory &&
-        !sighting.holds_images) {
+        sighting.may_miss_images()) {
         if (const auto found = search_around_canvas(impl, node, fragment, scale, isolates, cache)) {
             guess = covering(*found, grid, 0);
             whole = draw_whole(painter, guess.grown(MARGIN), guess);
@@ -151,10 +151,11 @@ Drawing<Drawn> draw_where_seen(const SvgTree::Impl& impl, xml::NodeId node, cons
     return on_drawn_box(painter, *whole, guess);
 }
 
-Drawing<Drawn> draw_cropped(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment, float scale,
-                            const Sighting& sighting, HandleCache& cache) {
-    if (!(scale > 0) || !std::isfinite(scale)) return std::unexpected(Failure::nothing_drawn());
-    const bool isolates = may_isolate(impl, node);
+namespace {
+
+// draw_cropped where librsvg's box is taken at its word.
+Drawing<Drawn> crop_as_sighted(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment, float scale,
+                               const Sighting& sighting, bool isolates, HandleCache& cache) {
     const auto known = sighting.known ? known_box(impl, *sighting.known, scale) : std::nullopt;
     if (!known) return draw_where_seen(impl, node, fragment, scale, sighting, isolates, cache);
 
@@ -217,6 +218,30 @@ Drawing<Drawn> draw_cropped(const SvgTree::Impl& impl, xml::NodeId node, const s
     auto pixmap = painter.paint(judgement.drawn, judgement.drawn);
     if (!pixmap) return std::unexpected(pixmap.error());
     return Drawn{std::move(*pixmap), judgement.drawn.corner(grid)};
+}
+
+bool shows_nothing(const Drawing<Drawn>& drawn) {
+    if (!drawn) return drawn.error().kind == Failure::Kind::NothingDrawn;
+    return !drawn_extent(drawn->pixmap, COUNTED_ALPHA);
+}
+
+}  // namespace
+
+Drawing<Drawn> draw_cropped(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment, float scale,
+                            const Sighting& sighting, HandleCache& cache) {
+    if (!(scale > 0) || !std::isfinite(scale)) return std::unexpected(Failure::nothing_drawn());
+    const bool isolates = may_isolate(impl, node);
+    auto drawn = crop_as_sighted(impl, node, fragment, scale, sighting, isolates, cache);
+    if (sighting.images_moved && shows_nothing(drawn)) {
+        // The measuring copy placed a picture where librsvg does not draw it:
+        // its box proves nothing, and the group is looked for as if librsvg
+        // had seen nothing.
+        Sighting unseen;
+        unseen.holds_images = sighting.holds_images;
+        unseen.images_moved = true;
+        return draw_where_seen(impl, node, fragment, scale, unseen, isolates, cache);
+    }
+    return drawn;
 }
 
 }  // namespace horavelle_core::svg::raster::detail

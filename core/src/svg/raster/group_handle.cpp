@@ -29,11 +29,9 @@ GroupHandle::GroupHandle(const SvgTree::Impl& impl, xml::NodeId node, HandleCach
     : GroupHandle(impl, node, Root::Canvas, canvas_of(impl), cache) {}
 
 GroupHandle::GroupHandle(const SvgTree::Impl& impl, xml::NodeId node, Root root, const Box& region,
-                         HandleCache& cache, std::vector<Edit> measuring)
+                         HandleCache& cache)
     : impl_(impl), region_(root == Root::Canvas ? canvas_of(impl) : region) {
-    std::vector<Edit> edits = ancestor_edits(impl, node);
-    for (Edit& edit : switch_edits(impl, node)) edits.push_back(std::move(edit));
-    for (Edit& edit : measuring) edits.push_back(std::move(edit));
+    std::vector<Edit> edits = alone_edits(impl, node);
     const xml::Node& root_node = impl.document.root();
     if (root == Root::Region) {
         const double u = impl.work_scale;  // the root's width and height units per drawing unit

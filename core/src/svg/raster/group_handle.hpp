@@ -26,6 +26,9 @@ public:
         bool first_refusal = false;    // refused now, not remembered from before
     };
     Copy get(std::string text);
+    // A copy parsed for one use and not kept: a copy made to measure one
+    // group lives only while that group is measured.
+    std::expected<Handle, std::string> load_once(std::string_view text) const { return load_(text); }
 
 private:
     Loader load_;
@@ -59,9 +62,8 @@ class GroupHandle {
 public:
     // On the drawing's canvas.
     GroupHandle(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId node, HandleCache& cache);
-    // `measuring`: further edits of a copy that is only measured, never drawn.
     GroupHandle(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId node, Root root, const Box& region,
-                HandleCache& cache, std::vector<Edit> measuring = {});
+                HandleCache& cache);
 
     const Box& region() const { return region_; }
     static Box canvas_of(const SvgTree::Impl& impl) { return {0.0, 0.0, impl.width, impl.height}; }

@@ -2,6 +2,8 @@
 
 #include "internal.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -90,6 +92,29 @@ std::string apply_edits(std::string_view source, std::vector<Edit> edits) {
     }
     out.append(source.substr(at));
     return out;
+}
+
+std::string escaped_attribute(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (const char c : value) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string qualified_name(const horavelle_platform::xml::Node& element, std::string_view local_name) {
+    if (element.prefix.empty()) return std::string(local_name);
+    return fmt::format("{}:{}", element.prefix, local_name);
 }
 
 }  // namespace horavelle_core::svg::raster::detail

@@ -2,8 +2,10 @@
 
 #include "image_boxes.hpp"
 
+#include "ancestor_edits.hpp"
 #include "reach.hpp"
 #include "style.hpp"
+#include "switch.hpp"
 
 #include <fmt/format.h>
 
@@ -27,14 +29,26 @@ std::vector<xml::NodeId> images_drawn_by(const SvgTree::Impl& impl, xml::NodeId 
     return {images.begin(), images.end()};
 }
 
-bool is_switch(const xml::Node& node) { return node.local_name == "switch" && in_svg_namespace(node); }
+// The start tag of a group around `image` that carries `attributes`. The
+// group declares the image's namespace under the image's prefix itself, so
+// that it is in that namespace wherever the image declares it.
+std::string wrapper_start(const xml::Node& image, std::string_view attributes) {
+    const std::string declaration =
+        image.prefix.empty() ? fmt::format(R"(xmlns="{}")", escaped_attribute(image.namespace_uri))
+                             : fmt::format(R"(xmlns:{}="{}")", image.prefix, escaped_attribute(image.namespace_uri));
+    return fmt::format("<{} {} {}>", qualified_name(image, "g"), declaration, attributes);
+}
 
-}  // namespace
+struct ImageEdits {
+    std::vector<Edit> edits;
+    bool boxes_hold_images = true;
+};
 
-ImageBoxEdits image_box_edits(const SvgTree::Impl& impl, xml::NodeId group) {
+// Every attribute value is taken decoded and written back escaped, so that
+// the copy is well-formed whatever references the text uses.
+ImageEdits image_edits(const SvgTree::Impl& impl, xml::NodeId group) {
     const xml::Document& doc = impl.document;
-    const std::string_view source = impl.source;
-    ImageBoxEdits result;
+    ImageEdits result;
     for (const xml::NodeId id : images_drawn_by(impl, group)) {
         const xml::Node& image = doc.node(id);
         if (impl.has_stylesheet) result.boxes_hold_images = false;
@@ -42,7 +56,7 @@ ImageBoxEdits image_box_edits(const SvgTree::Impl& impl, xml::NodeId group) {
         const xml::Attribute* style = image.attribute("style");
         std::vector<Declaration> declared;
         if (style) {
-            for (const Declaration& declaration : style_declarations(style->value_range.in(source))) {
+            for (const Declaration& declaration : style_declarations(style->value)) {
                 if (declaration.name == "transform") declared.push_back(declaration);
             }
         }
@@ -53,26 +67,42 @@ ImageBoxEdits image_box_edits(const SvgTree::Impl& impl, xml::NodeId group) {
         }
 
         // librsvg takes the attribute over the property.
-        std::string moved;
-        if (transform) {
-            moved = transform->range.in(source);
-        } else {
-            const std::string_view value = declared_value(style->value_range.in(source), "transform").value_or("");
-            const char quote = source[style->value_range.start - 1];
-            moved = fmt::format("style={0}transform:{1}{0}", quote, value);
-        }
-        if (const xml::Attribute* own_id = image.id()) moved += fmt::format(" {}", own_id->range.in(source));
-        const std::string g = image.prefix.empty() ? "g" : image.prefix + ":g";
-        result.edits.push_back({{image.range.start, image.range.start}, fmt::format("<{} {}>", g, moved)});
+        std::string moved =
+            transform ? fmt::format(R"(transform="{}")", escaped_attribute(transform->value))
+                      : fmt::format(R"(style="transform:{}")",
+                                    escaped_attribute(declared_value(style->value, "transform").value_or("")));
+        const xml::Attribute* own_id = image.id();
+        if (own_id) moved += fmt::format(R"( id="{}")", escaped_attribute(own_id->value));
+        result.edits.push_back({{image.range.start, image.range.start}, wrapper_start(image, moved)});
         if (transform) result.edits.push_back({transform->range, {}});
-        if (const xml::Attribute* own_id = image.id()) result.edits.push_back({own_id->range, {}});
-        for (const Declaration& declaration : declared) {
-            const std::size_t at = style->value_range.start;
-            result.edits.push_back({{at + declaration.range.start, at + declaration.range.end}, {}});
+        if (own_id) result.edits.push_back({own_id->range, {}});
+        if (!declared.empty()) {
+            // The style without its transform declarations.
+            std::string kept;
+            std::size_t at = 0;
+            for (const Declaration& declaration : declared) {
+                kept.append(style->value, at, declaration.range.start - at);
+                at = declaration.range.end;
+            }
+            kept.append(style->value, at);
+            result.edits.push_back({style->value_range, escaped_attribute(kept)});
         }
-        result.edits.push_back({{image.range.end, image.range.end}, fmt::format("</{}>", g)});
+        result.edits.push_back({{image.range.end, image.range.end}, fmt::format("</{}>", qualified_name(image, "g"))});
     }
     return result;
+}
+
+}  // namespace
+
+MeasuringCopy measuring_copy(const SvgTree::Impl& impl, xml::NodeId node) {
+    ImageEdits images = image_edits(impl, node);
+    MeasuringCopy copy{std::nullopt, images.boxes_hold_images};
+    if (images.edits.empty()) return copy;
+    std::vector<Edit> edits = alone_edits(impl, node);
+    std::ranges::move(images.edits, std::back_inserter(edits));
+    edits.insert(edits.end(), impl.base_edits.begin(), impl.base_edits.end());
+    copy.text = apply_edits(impl.source, std::move(edits));
+    return copy;
 }
 
 }  // namespace horavelle_core::svg::raster::detail

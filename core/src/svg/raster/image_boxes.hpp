@@ -8,16 +8,20 @@
 
 #include "internal.hpp"
 
-#include <vector>
+#include <optional>
+#include <string>
 
 namespace horavelle_core::svg::raster::detail {
 
-struct ImageBoxEdits {
-    // Each image that the group draws (inside it, or through `use`) with a
-    // transform of its own, wrapped in a group that takes over its transform
-    // and its id (so that a `use` of it still finds the transform). Empty
-    // when there is no such image: the text librsvg measures stays as it was.
-    std::vector<Edit> edits;
+// The text on which librsvg's boxes of a group (or of a marker) are measured.
+struct MeasuringCopy {
+    // The copy of the text that draws the group alone, with each image the
+    // group draws (inside it, or through `use`) with a transform of its own
+    // wrapped in a group that takes over its transform and its id (so that a
+    // `use` of it still finds the transform). None when there is no such
+    // image: the text the group is drawn from serves. It is meant for boxes
+    // only: the group is drawn from the text as it is.
+    std::optional<std::string> text;
     // False when some image the group draws may still be placed where its
     // box does not say: a style sheet may give it a transform, and an image
     // that a switch chooses among its children cannot be wrapped without
@@ -25,8 +29,6 @@ struct ImageBoxEdits {
     bool boxes_hold_images = true;
 };
 
-// The edits for measuring `group`; they are meant for boxes only: the group is
-// drawn from the text as it is.
-ImageBoxEdits image_box_edits(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId group);
+MeasuringCopy measuring_copy(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId node);
 
 }  // namespace horavelle_core::svg::raster::detail

@@ -51,6 +51,17 @@ struct Edit {
 // one that overlaps an earlier one is dropped.
 std::string apply_edits(std::string_view source, std::vector<Edit> edits);
 
+// A value written for an attribute between double or single quotes, so that
+// an XML reader gives back exactly `value` (references expanded, white space
+// as it is): markup characters, both quotes and the white space that
+// attribute normalisation would turn into blanks are written as references.
+std::string escaped_attribute(std::string_view value);
+
+// The name of a new element in the namespace of `element`, under the same
+// prefix: where it stands beside or around `element`, the prefix is declared
+// there too unless `element` declares it itself.
+std::string qualified_name(const horavelle_platform::xml::Node& element, std::string_view local_name);
+
 // A rectangle in double precision, as x, y, width, height.
 struct Box {
     double x = 0, y = 0, width = 0, height = 0;

@@ -15,12 +15,10 @@ namespace {
 // transform out).
 std::optional<detail::Geometry> node_geometry(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId node,
                                               const std::string& fragment) {
-    detail::ImageBoxEdits images = detail::image_box_edits(impl, node);
-    if (!images.edits.empty()) {
-        std::vector<detail::Edit> edits = impl.base_edits;
-        edits.insert(edits.end(), images.edits.begin(), images.edits.end());
-        if (const auto copy = detail::load_handle(detail::apply_edits(impl.source, std::move(edits)))) {
-            return detail::layer_geometry(copy->get(), fragment.c_str(), impl.width, impl.height, impl.work_scale);
+    if (const detail::MeasuringCopy copy = detail::measuring_copy(impl, node); copy.text) {
+        if (const auto measuring = detail::load_handle(*copy.text)) {
+            return detail::layer_geometry(measuring->get(), fragment.c_str(), impl.width, impl.height,
+                                          impl.work_scale);
         }
     }
     std::lock_guard lock(impl.mutex);

@@ -5,9 +5,13 @@
 #include "filter_region.hpp"
 #include "image_boxes.hpp"
 
+#include "horavelle_platform/log.hpp"
+
 namespace horavelle_core::svg::raster::detail {
 
 namespace {
+
+constexpr horavelle_platform::log::Target logger{"horavelle_core::svg::raster"};
 
 std::optional<Box> either(const std::optional<Box>& a, const std::optional<Box>& b) {
     if (a && b) return a->united(*b);
@@ -21,11 +25,24 @@ std::optional<Box> Sighting::core() const { return either(ink, geometry); }
 
 Sighting sight(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId node, const std::string& fragment,
                HandleCache& cache) {
-    ImageBoxEdits images = image_box_edits(impl, node);
-    const GroupHandle handle(impl, node, Root::Canvas, GroupHandle::canvas_of(impl), cache, std::move(images.edits));
+    const MeasuringCopy copy = measuring_copy(impl, node);
     Sighting sighting;
-    sighting.holds_images = images.boxes_hold_images;
-    const auto geometry = handle.geometry(fragment);
+    sighting.holds_images = copy.boxes_hold_images;
+    std::optional<Geometry> geometry;
+    if (copy.text) {
+        if (const auto measuring = cache.load_once(*copy.text)) {
+            geometry = layer_geometry(measuring->get(), fragment.c_str(), impl.width, impl.height, impl.work_scale);
+            sighting.images_moved = true;
+        } else {
+            // Not a drawing refused: the group is still drawn from its own
+            // copy, and looked for where its boxes may miss its images.
+            logger.debug("Element '{}' is measured without its images' own transforms: librsvg refuses the copy "
+                         "made to measure it: {}",
+                         std::string_view(fragment).substr(1), measuring.error());
+            sighting.holds_images = false;
+        }
+    }
+    if (!sighting.images_moved) geometry = GroupHandle(impl, node, cache).geometry(fragment);
     if (!geometry) return sighting;
     if (geometry->logical.has_area() && geometry->logical.finite()) sighting.geometry = geometry->logical;
     if (!geometry->ink.has_area() || !geometry->ink.finite()) return sighting;

@@ -13,19 +13,6 @@ namespace xml = horavelle_platform::xml;
 
 namespace {
 
-std::string escaped(std::string_view value) {
-    std::string out;
-    for (const char c : value) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 // Whether the switch `parent` shows its child `child`: whether it is the
 // first of the element children (metadata cut out) that passes the switch's
 // tests. librsvg is asked on a small drawing of one pixel for each child up
@@ -41,7 +28,7 @@ Drawing<bool> switch_shows(const SvgTree::Impl& impl, xml::NodeId parent, xml::N
         if (!node.is_element() || impl.is_cut(node.range.start)) continue;
         std::string tests;
         for (std::string_view name : {"requiredFeatures", "requiredExtensions"}) {
-            if (const auto value = node.attribute_value(name)) tests += fmt::format(R"( {}="{}")", name, escaped(*value));
+            if (const auto value = node.attribute_value(name)) tests += fmt::format(R"( {}="{}")", name, escaped_attribute(*value));
         }
         if (const auto language = node.attribute_value("systemLanguage"); language && !matches_english(*language)) {
             tests += R"( systemLanguage="")";
@@ -78,7 +65,7 @@ Drawing<bool> shown_by_switches(const SvgTree::Impl& impl, xml::NodeId node) {
     for (xml::NodeId child = node; doc.node(child).parent != xml::no_node; child = doc.node(child).parent) {
         const xml::NodeId parent = doc.node(child).parent;
         const xml::Node& ancestor = doc.node(parent);
-        if (ancestor.local_name != "switch" || !in_svg_namespace(ancestor)) continue;
+        if (!is_switch(ancestor)) continue;
         const auto shows = switch_shows(impl, parent, child);
         if (!shows || !*shows) return shows;
     }

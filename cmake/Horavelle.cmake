@@ -78,6 +78,10 @@ function(horavelle_tests name)
     add_dependencies(horavelle-thread-tests test-${name})
   endif()
   set(launcher "")
+  # Mesa's shader disk cache is off: its threads, busy only while an empty cache
+  # fills, are reported by ThreadSanitizer as racing, and a cache that an earlier
+  # run left (in the user's own cache folder) would make runs differ.
+  list(PREPEND ARG_ENV MESA_SHADER_CACHE_DISABLE=true)
   if(HORAVELLE_SANITIZE MATCHES "thread")
     # ThreadSanitizer cannot see the locking inside Mesa's software rasteriser, which
     # is not built with it: its own drawing threads would be reported as racing with

@@ -15,6 +15,18 @@ namespace horavelle_core::svg::processor {
 
 using ByteRange = horavelle_platform::xml::ByteRange;
 
+// A replacement of the bytes in `range` of a source text by `replacement`: an
+// insertion where the range is empty, a removal where the replacement is.
+struct TextEdit {
+    ByteRange range;
+    std::string replacement;
+};
+
+// The source with every edit applied. Edits are taken in order of their start
+// (a shorter range first); one that overlaps an earlier one, or that does not
+// lie in the source, is dropped.
+std::string apply_edits(std::string_view source, std::vector<TextEdit> edits);
+
 // The first element in document order with this id that the drawing shows:
 // elements of the face's metadata (every `metadata` and `horavelle` element
 // with its content, apart from the root) are passed over, because the metadata

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <unordered_set>
 
 namespace horavelle_core::svg::processor {
@@ -27,19 +26,10 @@ std::expected<std::string, std::string> strip_elements_by_id(std::string_view sv
     const auto doc = xml::parse(svg);
     if (!doc) return std::unexpected(fmt::format("Failed to parse SVG: {}", doc.error()));
 
-    auto ranges = nodes_with_ids(*doc, ids);
-    std::stable_sort(ranges.begin(), ranges.end(),
-                     [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
-    std::string out;
-    out.reserve(svg.size());
-    std::size_t position = 0;
-    for (const ByteRange& range : ranges) {
-        if (range.start < position) continue;  // inside an element already removed
-        out.append(svg.substr(position, range.start - position));
-        position = range.end;
-    }
-    out.append(svg.substr(position));
-    return out;
+    // An element inside one already removed goes with it.
+    std::vector<TextEdit> removals;
+    for (const ByteRange& range : nodes_with_ids(*doc, ids)) removals.push_back({range, {}});
+    return apply_edits(svg, std::move(removals));
 }
 
 }  // namespace horavelle_core::svg::processor

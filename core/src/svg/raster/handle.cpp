@@ -75,25 +75,6 @@ std::size_t after_name(const horavelle_platform::xml::Node& element) {
            (element.prefix.empty() ? 0 : element.prefix.size() + 1);
 }
 
-std::string apply_edits(std::string_view source, std::vector<Edit> edits) {
-    std::stable_sort(edits.begin(), edits.end(),
-                     [](const Edit& a, const Edit& b) {
-                         return a.range.start != b.range.start ? a.range.start < b.range.start
-                                                               : a.range.end < b.range.end;
-                     });
-    std::string out;
-    out.reserve(source.size() + 256);
-    std::size_t at = 0;
-    for (const Edit& edit : edits) {
-        if (edit.range.start < at || edit.range.end < edit.range.start || edit.range.end > source.size()) continue;
-        out.append(source.substr(at, edit.range.start - at));
-        out.append(edit.replacement);
-        at = edit.range.end;
-    }
-    out.append(source.substr(at));
-    return out;
-}
-
 std::string escaped_attribute(std::string_view value) {
     std::string out;
     out.reserve(value.size());

@@ -2,6 +2,7 @@
 // What the files of the raster module share: librsvg handles, the parsed
 // drawing's innards, cairo surfaces over pixel maps and text edits.
 
+#include "horavelle_core/svg/processor.hpp"
 #include "horavelle_core/svg/raster.hpp"
 #include "horavelle_platform/xml.hpp"
 
@@ -40,16 +41,9 @@ std::size_t after_name(const horavelle_platform::xml::Node& element);
 // outside the text is ever read. The error is librsvg's message.
 std::expected<Handle, std::string> load_handle(std::string_view text);
 
-// A replacement of the bytes in `range` of the source text by `replacement`
-// (an insertion when the range is empty).
-struct Edit {
-    horavelle_platform::xml::ByteRange range;
-    std::string replacement;
-};
-
-// The source with every edit applied. Edits are taken in order of their start;
-// one that overlaps an earlier one is dropped.
-std::string apply_edits(std::string_view source, std::vector<Edit> edits);
+// Edits of the drawing's text by byte ranges.
+using Edit = processor::TextEdit;
+using processor::apply_edits;
 
 // A value written for an attribute between double or single quotes, so that
 // an XML reader gives back exactly `value` (references expanded, white space

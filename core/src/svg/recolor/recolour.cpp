@@ -150,8 +150,8 @@ std::expected<std::string, std::string> recolour_svg(std::string_view svg, std::
     if (!doc) return std::unexpected(fmt::format("Failed to parse SVG: {}", doc.error()));
     const Collector collector(svg, *doc);
 
-    // Start offset -> (range, replacement); the first target to reach a value decides it.
-    std::map<std::size_t, std::pair<ByteRange, std::string>> edits;
+    // By start offset: the first target to reach a value decides it.
+    std::map<std::size_t, processor::TextEdit> edits;
     std::vector<ByteRange> ranges;
     for (const auto& target : targets) {
         ranges.clear();
@@ -162,21 +162,13 @@ std::expected<std::string, std::string> recolour_svg(std::string_view svg, std::
             const Rgb colour = std::holds_alternative<Rgb>(target.change)
                                    ? std::get<Rgb>(target.change)
                                    : shifted(written, std::get<RecolourTarget::Shift>(target.change));
-            edits.emplace(range.start, std::pair{range, settings::format_color(colour)});
+            edits.emplace(range.start, processor::TextEdit{range, settings::format_color(colour)});
         }
     }
-
-    std::string out;
-    out.reserve(svg.size());
-    std::size_t position = 0;
-    for (const auto& [start, edit] : edits) {
-        if (start < position) continue;  // ranges never overlap; never copy backwards if they did
-        out.append(svg.substr(position, start - position));
-        out.append(edit.second);
-        position = edit.first.end;
-    }
-    out.append(svg.substr(position));
-    return out;
+    std::vector<processor::TextEdit> in_order;
+    in_order.reserve(edits.size());
+    for (auto& [start, edit] : edits) in_order.push_back(std::move(edit));
+    return processor::apply_edits(svg, std::move(in_order));
 }
 
 }  // namespace horavelle_core::svg::recolor

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace raster = horavelle_core::svg::raster;
 using namespace raster_test;
@@ -50,36 +51,57 @@ TEST(GroupFailures, APictureThatFindsNoMemorySaysSo) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer reserves more address space than any limit this test sets";
 #else
-    // A group of 8000 x 6000 pixels at scale 1 needs pictures of about
-    // 190 MB, which a process limited to 100 MB more than it has cannot have.
+    // A group of 8000 x 6000 pixels at scale 1 needs pictures of about 190
+    // MB, and at the scale of a 20000 x 20000 window one of 1.2 GB, which a
+    // process limited to 100 MB more than it has cannot have.
     auto tree = raster::parse_svg_tree(
         svg(R"(width="8000" height="6000")", R"(<g id="g"><rect width="8000" height="6000" fill="#08f"/></g>)"));
     ASSERT_TRUE(tree) << tree.error();
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> draw;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"cropped",
+         [&tree] {
+             const auto cropped = raster::render_group_cropped(*tree, "g", 1.0f);
+             return cropped ? std::string("drawn") : cropped.error();
+         },
+         "Element 'g' cannot be drawn: no memory for a picture of 8004 x 6004 pixels"},
+        {"at window scale",
+         [&tree] {
+             const auto window = raster::render_group_at_window_scale(*tree, "g", 20000, 20000);
+             return window ? std::string("drawn") : window.error();
+         },
+         "Element 'g' cannot be drawn: no memory for a picture of 20000 x 15000 pixels"},
+    };
+    for (const Case& c : cases) {
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(channel[0]);
+            long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            const rlim_t limit = rlim_t(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{100} << 20);
+            const rlimit address_space{limit, limit};
+            ::setrlimit(RLIMIT_AS, &address_space);
+            const std::string said = c.draw();
+            (void)!::write(channel[1], said.data(), said.size());
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        std::string said;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) said.append(buffer, std::size_t(n));
         ::close(channel[0]);
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t limit = rlim_t(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{100} << 20);
-        const rlimit address_space{limit, limit};
-        ::setrlimit(RLIMIT_AS, &address_space);
-        const auto cropped = raster::render_group_cropped(*tree, "g", 1.0f);
-        const std::string said = cropped ? std::string("drawn") : cropped.error();
-        (void)!::write(channel[1], said.data(), said.size());
-        ::_exit(0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.name << ": the child ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(said, c.said) << c.name;
     }
-    ::close(channel[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) said.append(buffer, std::size_t(n));
-    ::close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(said, "Element 'g' cannot be drawn: no memory for a picture of 8004 x 6004 pixels");
 #endif
 }
 

@@ -1,6 +1,8 @@
-// Whole pixels of a group's grid, and the choice of how a crop is drawn.
+// Whole pixels of a group's grid, the region a copy draws them on, and the
+// choice of how a crop is drawn.
 
 #include "svg/raster/crop_way.hpp"
+#include "svg/raster/painter.hpp"
 #include "svg/raster/pixel_grid.hpp"
 
 #include <gtest/gtest.h>
@@ -89,29 +91,49 @@ TEST(PixelGrid, OnlyPicturesThatCanBeMadeAreDrawable) {
     for (const Case& c : cases) EXPECT_EQ(detail::drawable(c.box), c.drawable) << c.name;
 }
 
+TEST(PainterRegion, ItsRoomFollowsThePicture) {
+    using detail::PixelBox;
+    struct Case {
+        const char* name;
+        PixelBox box, region;
+    };
+    const Case cases[] = {
+        // An eighth of the longer side all round.
+        {"square", {0, 0, 80, 80}, {-10, -10, 90, 90}},
+        {"twice as wide", {100, 50, 260, 130}, {80, 30, 280, 150}},
+        // Room across in proportion to the length would make the region
+        // many times the picture: each side in proportion to its own extent.
+        {"long and thin", {0, 0, 10, 16000}, {-2, -2000, 12, 18000}},
+        // The region is a viewport that librsvg can fill.
+        {"near the longest side", {0, 0, 10, 32000}, {-2, -382, 12, 32382}},
+        {"near the most pixels", {0, 0, 8000, 8000}, {-62, -62, 8062, 8062}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(detail::region_around(c.box), c.region) << c.name;
+}
+
 TEST(CropWay, FollowsItsTable) {
     using Way = detail::CropWay;
     struct Row {
-        bool inside, isolates, on_grid, depends, picture_inside;
+        bool inside, isolates, canvas_serves, depends, picture_inside;
         Way way;
     };
     // The table of crop_way.hpp, row by row, each "-" tried both ways.
     const Row rows[] = {
-        {true, false, false, false, false, Way::AsAlways},  {true, false, true, true, true, Way::AsAlways},
-        {true, true, true, false, true, Way::AsAlways},     {true, true, true, true, false, Way::AsAlwaysSeenByPainter},
+        {true, false, false, false, false, Way::OnItsBox},  {true, false, true, true, true, Way::OnItsBox},
+        {true, true, true, false, true, Way::OnItsBox},     {true, true, true, true, false, Way::OnItsBoxSeenByPainter},
         {true, true, false, false, true, Way::ByPainter},   {true, true, false, true, false, Way::ByPainter},
-        {false, false, false, false, false, Way::AsAlways}, {false, false, true, false, true, Way::AsAlways},
-        {false, true, true, false, true, Way::AsAlwaysSeenByPainter},
-        {false, true, false, false, false, Way::AsAlwaysSeenByPainter},
+        {false, false, false, false, false, Way::OnItsBox}, {false, false, true, false, true, Way::OnItsBox},
+        {false, true, true, false, true, Way::OnItsBoxSeenByPainter},
+        {false, true, false, false, false, Way::OnItsBoxSeenByPainter},
         {false, false, true, true, true, Way::ByPainter},   {false, true, false, true, false, Way::ByPainter},
     };
     for (const Row& r : rows) {
         const Way way = detail::crop_way({.isolates = r.isolates,
                                           .box_inside_canvas = r.inside,
-                                          .canvas_on_grid = r.on_grid,
+                                          .canvas_serves = r.canvas_serves,
                                           .depends_on_viewport = r.depends,
                                           .picture_inside_canvas = r.picture_inside});
-        EXPECT_EQ(way, r.way) << "inside " << r.inside << ", isolates " << r.isolates << ", on grid " << r.on_grid
+        EXPECT_EQ(way, r.way) << "inside " << r.inside << ", isolates " << r.isolates << ", canvas serves " << r.canvas_serves
                               << ", depends " << r.depends << ", picture inside " << r.picture_inside;
     }
 }

@@ -61,8 +61,9 @@ inline std::ostream& operator<<(std::ostream& out, const Rgba& c) {
 }
 
 // Ends the process with SIGALRM when one test runs for longer than `seconds`:
-// a drawing's lock that is never given back would otherwise block the next
-// draw until the runner's time-out. No bound on how fast anything runs.
+// a draw that never ends (one waiting for a drawing's lock that another never
+// gives back, say) would otherwise hold up the whole program until the
+// runner's time-out, which names no test. No bound on how fast anything runs.
 class HangGuardPerTest : public ::testing::EmptyTestEventListener {
 public:
     explicit HangGuardPerTest(unsigned seconds) : seconds_(seconds) {}

@@ -220,9 +220,13 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
 // it lies. Percentages and gradients resolve against the drawing's own
 // viewport. Same errors: a group with no pixel of alpha 16 or more, or at a
 // scale that makes no pixel, has no visible area; one whose picture would
-// have a side above MAX_RENDER_SIDE, or more than MAX_CROPPED_PIXELS in all,
-// is too large.
-std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale);
+// have a side above MAX_RENDER_SIDE or `max_side` (the largest texture it is
+// meant for, say), or more than MAX_CROPPED_PIXELS in all, is too large, and
+// is refused before a picture that large is drawn. Where librsvg's box has a
+// side above `max_side` (as a far-reaching filter region may), the box of
+// what is drawn serves.
+std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale,
+                                                          std::uint32_t max_side = MAX_RENDER_SIDE);
 
 // render_group_cropped of each id in order, the same pictures, for groups
 // drawn side by side (a glyph set): a copy of the drawing's text parsed for
@@ -232,10 +236,13 @@ std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree
 // the work and is the answer.
 std::expected<std::vector<GroupRaster>, std::string> render_groups_cropped(const SvgTree& tree,
                                                                            std::span<const std::string> ids,
-                                                                           float scale);
+                                                                           float scale,
+                                                                           std::uint32_t max_side = MAX_RENDER_SIDE);
 
-// How many texts librsvg has been given to parse in this process: one per
-// parsed tree, and one per copy of a text made to draw a group alone.
+// How many texts librsvg has been given to parse in this process: one or two
+// per parsed tree (a second where the drawing's size or viewBox has to be
+// written out), one per copy of a text made to draw or to measure a group
+// alone, and one per small drawing made to ask which child a `switch` shows.
 std::uint64_t texts_parsed();
 
 // How many groups have been drawn alone in this process: one for each call of

@@ -53,33 +53,44 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
     const auto node = shown_group(impl, id);
     if (!node) return std::unexpected(node.error());
     const detail::Fit fit = detail::fit(impl.width, impl.height, width, height);
-    Pixmap pixmap = detail::new_pixmap(fit.pixels);
+    auto pixmap = Pixmap::create(fit.pixels.width, fit.pixels.height);
+    if (!pixmap) {
+        return std::unexpected(detail::message(Failure::out_of_memory(fit.pixels.width, fit.pixels.height), id));
+    }
 
     drawn_groups.fetch_add(1, std::memory_order_relaxed);
     const std::string fragment = fmt::format("#{}", id);
     const bool valid_scale = fit.scale > 0 && std::isfinite(fit.scale);
     detail::HandleCache cache;
-    const detail::Sighting sighting = detail::sight(impl, *node, fragment, cache);
-    if (!sighting.known) {
-        // librsvg sees nothing drawn (a group of images, say): only a picture tells.
-        const double scale = valid_scale ? fit.scale : detail::looking_scale(impl);
-        const auto drawn =
-            detail::draw_where_seen(impl, *node, fragment, scale, sighting, detail::may_isolate(impl, *node), cache);
-        if (!drawn) return std::unexpected(detail::message(drawn.error(), id));
-    }
-    if (!valid_scale) return pixmap;  // a target of no size
-    {
+    if (valid_scale) {
         // The picture is the drawing's own canvas: drawn on a handle whose
         // root viewport is that canvas, the group keeps exactly what the
         // whole drawing keeps of it.
         const detail::GroupHandle handle(impl, *node, cache);
-        detail::CairoCanvas cairo(pixmap, false);
+        detail::CairoCanvas cairo(*pixmap, false);
         if (!cairo.ok()) return std::unexpected(detail::message(Failure::library(cairo.error()), id));
         cairo_scale(cairo.cr(), fit.stretch_x, fit.stretch_y);
         const auto drawn = handle.draw(cairo.cr(), fragment, fit.scale, 0.0, 0.0);
         if (!drawn) return std::unexpected(detail::message(drawn.error(), id));
     }
-    return pixmap;
+    if (detail::drawn_extent(*pixmap)) return std::move(*pixmap);
+
+    // Nothing of the group lies on the canvas. Where librsvg sees nothing
+    // drawn either (a group of images, say), only a picture tells whether it
+    // draws anything at all; one too large to draw at the window's scale is
+    // looked at on a smaller one.
+    const detail::Sighting sighting = detail::sight(impl, *node, fragment, cache);
+    if (!sighting.known) {
+        const bool isolates = detail::may_isolate(impl, *node);
+        const double looking = detail::looking_scale(impl);
+        auto drawn = detail::draw_where_seen(impl, *node, fragment, valid_scale ? fit.scale : looking, sighting,
+                                             isolates, cache);
+        if (!drawn && drawn.error().kind == Failure::Kind::TooLarge && looking < fit.scale) {
+            drawn = detail::draw_where_seen(impl, *node, fragment, looking, sighting, isolates, cache);
+        }
+        if (!drawn) return std::unexpected(detail::message(drawn.error(), id));
+    }
+    return std::move(*pixmap);
 }
 
 namespace {
@@ -87,11 +98,11 @@ namespace {
 // render_group_cropped of one group; parsed copies of the text come from the
 // cache of a caller that crops several groups.
 std::expected<GroupRaster, std::string> crop(const SvgTree::Impl& impl, xml::NodeId node, std::string_view id,
-                                             float scale, detail::HandleCache& cache) {
+                                             float scale, std::uint32_t max_side, detail::HandleCache& cache) {
     drawn_groups.fetch_add(1, std::memory_order_relaxed);
     const std::string fragment = fmt::format("#{}", id);
     const detail::Sighting sighting = detail::sight(impl, node, fragment, cache);
-    auto drawn = detail::draw_cropped(impl, node, fragment, scale, sighting, cache);
+    auto drawn = detail::draw_cropped(impl, node, fragment, scale, sighting, cache, max_side);
     if (!drawn) return std::unexpected(detail::message(drawn.error(), id));
     // The box around the pixels that are more than faint.
     const auto counted = detail::drawn_extent(drawn->pixmap, detail::COUNTED_ALPHA);
@@ -117,17 +128,18 @@ std::optional<std::string> drawing_key(const SvgTree::Impl& impl, xml::NodeId no
 
 }  // namespace
 
-std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale) {
+std::expected<GroupRaster, std::string> render_group_cropped(const SvgTree& tree, std::string_view id, float scale,
+                                                          std::uint32_t max_side) {
     const auto node = shown_group(tree.impl(), id);
     if (!node) return std::unexpected(node.error());
     // The copy of the text that sees around the box draws the box too.
     detail::HandleCache cache;
-    return crop(tree.impl(), *node, id, scale, cache);
+    return crop(tree.impl(), *node, id, scale, max_side, cache);
 }
 
 std::expected<std::vector<GroupRaster>, std::string> render_groups_cropped(const SvgTree& tree,
                                                                            std::span<const std::string> ids,
-                                                                           float scale) {
+                                                                           float scale, std::uint32_t max_side) {
     const SvgTree::Impl& impl = tree.impl();
     // The glyphs of a set usually share their ancestors, and so one copy of
     // the text with those neutralised; glyphs that are copies of one another
@@ -153,7 +165,7 @@ std::expected<std::vector<GroupRaster>, std::string> render_groups_cropped(const
                 continue;
             }
         }
-        auto raster = crop(impl, *node, id, scale, cache);
+        auto raster = crop(impl, *node, id, scale, max_side, cache);
         if (!raster) return std::unexpected(std::move(raster.error()));
         if (key) drawn_by_key.emplace(std::move(*key), rasters.size());
         rasters.push_back(std::move(*raster));

@@ -21,10 +21,10 @@ namespace {
 // whether anything is drawn past it.
 constexpr double MARGIN = 2;
 
-// librsvg's box of a group at one scale, as a crop has always drawn it: its
+// librsvg's box of a group at one scale, as a crop on it is drawn: its
 // top-left corner, in float as the caller receives it, at pixel (0, 0), and
-// ceil(side * scale) pixels a side; drawn on the drawing's own canvas where
-// the box lies inside it, else on a copy whose root viewBox is the box.
+// ceil(side * scale) pixels a side; on the drawing's own canvas where the box
+// lies inside it, else on a copy whose root viewBox is the box.
 struct KnownBox {
     RectF bounds;
     std::uint32_t width = 0, height = 0;  // pixels
@@ -43,10 +43,7 @@ std::optional<KnownBox> known_box(const SvgTree::Impl& impl, const Box& box, flo
     const RectF& b = known.bounds;
     known.width = truncate_to_u32(std::ceil((b.right - b.left) * scale));
     known.height = truncate_to_u32(std::ceil((b.bottom - b.top) * scale));
-    if (known.width == 0 || known.height == 0 || known.width > MAX_RENDER_SIDE || known.height > MAX_RENDER_SIDE ||
-        std::uint64_t{known.width} * known.height > MAX_CROPPED_PIXELS) {
-        return std::nullopt;
-    }
+    if (!drawable({0, 0, double(known.width), double(known.height)})) return std::nullopt;
     known.inside_canvas =
         box.x >= 0 && box.y >= 0 && box.x + box.width <= impl.width && box.y + box.height <= impl.height;
     return known;
@@ -130,15 +127,16 @@ std::optional<Box> search_around_canvas(const SvgTree::Impl& impl, xml::NodeId n
 double looking_scale(const SvgTree::Impl& impl) { return 256.0 / std::max(impl.width, impl.height); }
 
 Drawing<Drawn> draw_where_seen(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
-                               double scale, const Sighting& sighting, bool isolates, HandleCache& cache) {
+                               double scale, const Sighting& sighting, bool isolates, HandleCache& cache,
+                               double max_side) {
     if (!(scale > 0) || !std::isfinite(scale)) return std::unexpected(Failure::nothing_drawn());
     const Grid grid{scale};
     const std::optional<Box> seen = sighting.seen();
     PixelBox guess = covering(seen ? *seen : GroupHandle::canvas_of(impl), grid, 0);
-    // The first picture of a group whose filter regions are undrawably large
+    // The first picture of a group whose filter regions are too large to draw
     // covers only what it draws before its filters.
-    if (!drawable(guess) && sighting.core()) guess = covering(*sighting.core(), grid, 0);
-    GroupPainter painter(impl, node, fragment, grid, isolates, cache);
+    if (!drawable(guess, max_side) && sighting.core()) guess = covering(*sighting.core(), grid, 0);
+    GroupPainter painter(impl, node, fragment, grid, isolates, cache, max_side);
     auto whole = draw_whole(painter, guess.grown(MARGIN), guess);
     if (!whole && whole.error().kind != Failure::Kind::Library && whole.error().kind != Failure::Kind::OutOfMemory &&
         sighting.may_miss_images()) {
@@ -155,9 +153,9 @@ namespace {
 
 // draw_cropped where librsvg's box is taken at its word.
 Drawing<Drawn> crop_as_sighted(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment, float scale,
-                               const Sighting& sighting, bool isolates, HandleCache& cache) {
+                               const Sighting& sighting, bool isolates, HandleCache& cache, double max_side) {
     const auto known = sighting.known ? known_box(impl, *sighting.known, scale) : std::nullopt;
-    if (!known) return draw_where_seen(impl, node, fragment, scale, sighting, isolates, cache);
+    if (!known) return draw_where_seen(impl, node, fragment, scale, sighting, isolates, cache, max_side);
 
     const Grid grid = known->grid(scale);
     const PixelBox inner = known->pixels();
@@ -167,28 +165,28 @@ Drawing<Drawn> crop_as_sighted(const SvgTree::Impl& impl, xml::NodeId node, cons
     PixelBox box = inner.grown(MARGIN);
     const auto take_in = [&](const Box& more) {
         const PixelBox wider = box.united(covering(more, grid, MARGIN));
-        if (drawable(wider)) box = wider;
+        if (drawable(wider, max_side)) box = wider;
     };
     if (const auto seen = sighting.seen()) take_in(*seen);
     if (!sighting.holds_images) {
         if (const auto found = search_around_canvas(impl, node, fragment, scale, isolates, cache)) take_in(*found);
     }
-    if (!drawable(box)) return draw_where_seen(impl, node, fragment, scale, sighting, isolates, cache);
+    if (!drawable(box, max_side)) return draw_where_seen(impl, node, fragment, scale, sighting, isolates, cache, max_side);
 
     const CropWay way = crop_way({
         .isolates = isolates,
         .box_inside_canvas = known->inside_canvas,
-        .canvas_on_grid = grid.origin_on_corner(),
+        .canvas_serves = canvas_serves(impl, grid),
         .depends_on_viewport = !known->inside_canvas && depends_on_viewport(impl, node),
         .picture_inside_canvas = GroupHandle::canvas_of(impl).contains(box.in_units(grid)),
     });
-    GroupPainter painter(impl, node, fragment, grid, isolates, cache);
+    GroupPainter painter(impl, node, fragment, grid, isolates, cache, max_side);
 
     // What lies around the box: on a picture drawn as the box is, where that
     // shows it all, else (or where the drawing runs on past that picture) on
     // the painter's whole picture around the box.
     Judgement judgement{Verdict::Unknown, {}};
-    if (way == CropWay::AsAlways) {
+    if (way == CropWay::OnItsBox) {
         const auto picture = draw_known(impl, node, fragment, scale, *known, box, cache, true);
         if (!picture) return std::unexpected(picture.error());
         judgement = judge(*picture, box, inner);
@@ -228,10 +226,10 @@ bool shows_nothing(const Drawing<Drawn>& drawn) {
 }  // namespace
 
 Drawing<Drawn> draw_cropped(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment, float scale,
-                            const Sighting& sighting, HandleCache& cache) {
+                            const Sighting& sighting, HandleCache& cache, double max_side) {
     if (!(scale > 0) || !std::isfinite(scale)) return std::unexpected(Failure::nothing_drawn());
     const bool isolates = may_isolate(impl, node);
-    auto drawn = crop_as_sighted(impl, node, fragment, scale, sighting, isolates, cache);
+    auto drawn = crop_as_sighted(impl, node, fragment, scale, sighting, isolates, cache, max_side);
     if (sighting.images_moved && shows_nothing(drawn)) {
         // The measuring copy placed a picture where librsvg does not draw it:
         // its box proves nothing, and the group is looked for as if librsvg
@@ -239,7 +237,7 @@ Drawing<Drawn> draw_cropped(const SvgTree::Impl& impl, xml::NodeId node, const s
         Sighting unseen;
         unseen.holds_images = sighting.holds_images;
         unseen.images_moved = true;
-        return draw_where_seen(impl, node, fragment, scale, unseen, isolates, cache);
+        return draw_where_seen(impl, node, fragment, scale, unseen, isolates, cache, max_side);
     }
     return drawn;
 }

@@ -46,8 +46,9 @@ enum class Root {
     // opacity, masks and filters only inside the outermost viewport, keeps
     // them over the whole region.
     Region,
-    // A box that the root's own viewBox is made to be: what a group's layer
-    // box outside the canvas has always been drawn on.
+    // A box that the root's own viewBox is made to be: a group's layer box
+    // outside the canvas is drawn on it where nothing of the group takes a
+    // length from the viewport (see crop_way.hpp).
     Box,
 };
 

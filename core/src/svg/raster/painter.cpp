@@ -9,28 +9,61 @@ namespace horavelle_core::svg::raster::detail {
 
 namespace xml = horavelle_platform::xml;
 
-GroupPainter::GroupPainter(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
-                           const Grid& grid, bool isolates, HandleCache& cache)
-    : impl_(impl), node_(node), fragment_(fragment), grid_(grid), cache_(cache), isolates_(isolates) {
-    const Box canvas = GroupHandle::canvas_of(impl);
-    canvas_fits_ = canvas.width * grid.scale <= MAX_RENDER_SIDE && canvas.height * grid.scale <= MAX_RENDER_SIDE &&
-                   grid.origin_on_corner();
+namespace {
+
+// The longest side of a root viewport that librsvg is asked to fill where it
+// may draw through intermediate surfaces. Those cover the viewport rounded
+// out to whole pixels and a pixel more; one that cairo cannot make is not
+// drawn, and nothing tells.
+constexpr double MAX_VIEWPORT_SIDE = MAX_RENDER_SIDE - 2;
+
+}  // namespace
+
+PixelBox region_around(const PixelBox& box) {
+    constexpr double ROOM_COST = 4;  // the most the region may hold, in pictures, before the room shrinks
+    const double room = std::ceil(std::max(box.width(), box.height()) / 8);
+    double across = room, down = room;
+    if ((box.width() + 2 * room) * (box.height() + 2 * room) > ROOM_COST * box.width() * box.height()) {
+        across = std::ceil(box.width() / 8);
+        down = std::ceil(box.height() / 8);
+    }
+    across = std::clamp(std::floor((MAX_VIEWPORT_SIDE - box.width()) / 2), 0.0, across);
+    down = std::clamp(std::floor((MAX_VIEWPORT_SIDE - box.height()) / 2), 0.0, down);
+    while ((box.width() + 2 * across) * (box.height() + 2 * down) > double(MAX_CROPPED_PIXELS)) {
+        across = std::floor(across / 2);
+        down = std::floor(down / 2);
+    }
+    return {box.left - across, box.top - down, box.right + across, box.bottom + down};
 }
+
+bool canvas_serves(const SvgTree::Impl& impl, const Grid& grid) {
+    const double width = impl.width * grid.scale, height = impl.height * grid.scale;
+    return grid.origin_on_corner() && width <= MAX_VIEWPORT_SIDE && height <= MAX_VIEWPORT_SIDE &&
+           width * height <= double(MAX_CROPPED_PIXELS);
+}
+
+GroupPainter::GroupPainter(const SvgTree::Impl& impl, xml::NodeId node, const std::string& fragment,
+                           const Grid& grid, bool isolates, HandleCache& cache, double max_side)
+    : impl_(impl),
+      node_(node),
+      fragment_(fragment),
+      grid_(grid),
+      cache_(cache),
+      isolates_(isolates),
+      max_side_(max_side),
+      canvas_serves_(canvas_serves(impl, grid)) {}
 
 Drawing<Pixmap> GroupPainter::paint(const PixelBox& box, const PixelBox& anchor) {
     const double scale = grid_.scale;
     const Box units = box.in_units(grid_);
     const bool on_canvas =
-        isolates_ ? canvas_fits_ && GroupHandle::canvas_of(impl_).contains(units) : within_cairo_range(units);
+        isolates_ ? canvas_serves_ && GroupHandle::canvas_of(impl_).contains(units) : within_cairo_range(units);
     if (!handle_ || (on_canvas ? !on_canvas_ : !handle_->region().contains(units))) {
         on_canvas_ = on_canvas;
         if (on_canvas) {
             handle_.emplace(impl_, node_, cache_);
         } else {
-            // Room to grow into without parsing the text again, at little
-            // cost for librsvg's intermediate surfaces, which cover it all.
-            const double room = std::ceil(std::max(box.width(), box.height()) / 8.0);
-            handle_.emplace(impl_, node_, Root::Region, box.grown(room).in_units(grid_), cache_);
+            handle_.emplace(impl_, node_, Root::Region, region_around(box).in_units(grid_), cache_);
         }
     }
     const auto width = static_cast<std::uint32_t>(box.width()), height = static_cast<std::uint32_t>(box.height());
@@ -39,9 +72,8 @@ Drawing<Pixmap> GroupPainter::paint(const PixelBox& box, const PixelBox& anchor)
     {
         CairoCanvas cairo(*pixmap, false);
         if (!cairo.ok()) return std::unexpected(Failure::library(cairo.error()));
-        // The anchor's corner in double precision, as pictures have always
-        // been placed: the float corner a caller receives lies within a
-        // hundred-thousandth of a pixel of it.
+        // The anchor's corner is placed in double precision: the float corner
+        // a caller receives lies within a hundred-thousandth of a pixel of it.
         const double corner_x = (anchor.left + grid_.x0) / scale, corner_y = (anchor.top + grid_.y0) / scale;
         const auto drawn = handle_->draw(cairo.cr(), fragment_, scale, anchor.left - box.left - corner_x * scale,
                                          anchor.top - box.top - corner_y * scale);
@@ -61,7 +93,7 @@ bool GroupPainter::within_cairo_range(const Box& units) const {
 
 Drawing<Whole> draw_whole(GroupPainter& painter, PixelBox box, const PixelBox& anchor) {
     constexpr int ROUNDS = 12;
-    for (int round = 0; round < ROUNDS && drawable(box); ++round) {
+    for (int round = 0; round < ROUNDS && drawable(box, painter.max_side()); ++round) {
         auto picture = painter.paint(box, anchor);
         if (!picture) return std::unexpected(std::move(picture.error()));
         const auto extent = drawn_extent(*picture);

@@ -35,13 +35,14 @@ PixelBox covering(const Box& box, const Grid& grid, double margin) {
             std::ceil((box.y + box.height) * grid.scale - grid.y0) + margin};
 }
 
-bool drawable(const PixelBox& box) {
+bool drawable(const PixelBox& box, double max_side) {
     constexpr double FAR = 0x1p40;
     for (const double v : {box.left, box.top, box.right, box.bottom}) {
         if (!(std::abs(v) <= FAR)) return false;
     }
-    return box.width() >= 1 && box.height() >= 1 && box.width() <= MAX_RENDER_SIDE &&
-           box.height() <= MAX_RENDER_SIDE && box.width() * box.height() <= double(MAX_CROPPED_PIXELS);
+    const double side = std::min(max_side, double(MAX_RENDER_SIDE));
+    return box.width() >= 1 && box.height() >= 1 && box.width() <= side && box.height() <= side &&
+           box.width() * box.height() <= double(MAX_CROPPED_PIXELS);
 }
 
 PixelExtent within(const PixelBox& box, const PixelBox& part) {

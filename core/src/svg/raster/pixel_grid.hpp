@@ -41,9 +41,9 @@ struct PixelBox {
 PixelBox covering(const Box& box, const Grid& grid, double margin);
 
 // Whether a picture of the box can be drawn and kept: it lies where doubles
-// still count whole pixels exactly, within cairo's side limit and the most
-// pixels a group may ask for.
-bool drawable(const PixelBox& box);
+// still count whole pixels exactly, within cairo's side limit (or a smaller
+// `max_side`) and the most pixels a group may ask for.
+bool drawable(const PixelBox& box, double max_side = MAX_RENDER_SIDE);
 
 // The part of a picture of `box` that lies in `part` (inside it), in the
 // picture's pixels.

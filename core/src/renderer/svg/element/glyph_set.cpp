@@ -23,7 +23,10 @@ std::expected<std::shared_ptr<const GlyphSet>, std::string> build_glyph_set(cons
     std::vector<std::string> ids;
     ids.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) ids.push_back(fmt::format("{}_{}", name, i));
-    auto cropped = horavelle_core::svg::raster::render_groups_cropped(context.tree, ids, set->scale);
+    // Each glyph becomes a texture: one larger than the device takes is
+    // refused before it is drawn.
+    auto cropped = horavelle_core::svg::raster::render_groups_cropped(
+        context.tree, ids, set->scale, context.device.limits().max_texture_dimension_2d);
     if (!cropped) return std::unexpected(std::move(cropped.error()));
     auto& rasters = *cropped;
 

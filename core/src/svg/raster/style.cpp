@@ -2,9 +2,10 @@
 
 #include "style.hpp"
 
+#include "css_tokens.hpp"
 #include "internal.hpp"
 
-#include <algorithm>
+#include <array>
 
 namespace horavelle_core::svg::raster::detail {
 
@@ -12,142 +13,116 @@ namespace xml = horavelle_platform::xml;
 
 namespace {
 
-constexpr std::string_view SPACE = " \t\r\n\f";
+// A token other than white space or a comment, and whether it lies outside
+// every block of its declaration.
+struct Part {
+    CssToken token{};
+    bool top = false;
+};
 
-bool is_space(char c) { return SPACE.find(c) != std::string_view::npos; }
+// What a declaration, or any other item of a style text, holds after its
+// first token: its first two and last three parts, and whether one of them is
+// a token that no property's value takes.
+struct Item {
+    std::array<Part, 2> first{};
+    std::array<Part, 3> last{};  // the latest last
+    std::size_t count = 0;
+    bool refused = false;
 
-// `range` of `text` without the white space and comments at either end.
-xml::ByteRange trimmed(std::string_view text, xml::ByteRange range) {
-    while (range.start < range.end) {
-        if (is_space(text[range.start])) {
-            ++range.start;
-        } else if (text.substr(range.start, 2) == "/*") {
-            const auto close = text.find("*/", range.start + 2);
-            range.start = close == std::string_view::npos || close + 2 > range.end ? range.end : close + 2;
-        } else {
-            break;
-        }
+    void add(const Part& part) {
+        if (count < first.size()) first[count] = part;
+        last = {last[1], last[2], part};
+        ++count;
     }
-    while (range.end > range.start) {
-        if (is_space(text[range.end - 1])) {
-            --range.end;
-        } else if (range.end - range.start >= 4 && text.substr(range.end - 2, 2) == "*/") {
-            const auto open = text.rfind("/*", range.end - 3);
-            if (open == std::string_view::npos || open < range.start) break;
-            range.end = open;
-        } else {
-            break;
-        }
-    }
-    return range;
+};
+
+bool is_refused(CssKind kind) {
+    return kind == CssKind::bad_string || kind == CssKind::bad_url || kind == CssKind::cdo || kind == CssKind::cdc;
 }
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
-
-// A property name with its CSS escapes decoded: a backslash and up to six
-// hexadecimal digits (and one white space after them) stand for that code
-// point, a backslash and any other character for that character.
-std::string decoded(std::string_view name) {
-    std::string out;
-    for (std::size_t at = 0; at < name.size();) {
-        if (name[at] != '\\' || at + 1 == name.size()) {
-            out += name[at++];
-            continue;
-        }
-        ++at;
-        std::size_t digits = 0;
-        while (digits < 6 && at + digits < name.size() && is_hex(name[at + digits])) ++digits;
-        if (digits == 0) {
-            out += name[at++];
-            continue;
-        }
-        char32_t code = 0;
-        for (std::size_t i = 0; i < digits; ++i) {
-            const char c = name[at + i];
-            code = code * 16 + char32_t(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-        }
-        at += digits;
-        if (at < name.size() && is_space(name[at])) ++at;
-        // No property name holds anything but ASCII: any other character
-        // only has to stay unlike every name.
-        out += code > 0 && code < 0x80 ? char(code) : '\x80';
+// Reads an item of a style text from `first` (or from the next token) to the
+// `;` that ends it outside every block, or to the end of the text; an at-rule
+// also ends after a {} block outside the others.
+Item read_item(CssTokenizer& tokens, std::optional<CssToken> first, bool at_rule) {
+    Item item;
+    CssBlocks blocks;
+    for (auto token = first ? first : tokens.next(); token; token = tokens.next()) {
+        const CssKind kind = token->kind;
+        if (kind == CssKind::white_space || kind == CssKind::comment) continue;
+        const std::size_t depth = blocks.depth();
+        if (kind == CssKind::semicolon && depth == 0) break;
+        item.add({*token, depth == 0});
+        const bool closes_nothing = !blocks.take(kind);
+        item.refused = item.refused || closes_nothing || is_refused(kind);
+        if (at_rule && kind == CssKind::close_curly && depth == 1 && blocks.depth() == 0) break;
     }
-    return out;
+    return item;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return (x | 0x20) == (y | 0x20); });
+// The declaration that an item read after the name `name` makes, if any.
+std::optional<Declaration> declaration(std::string_view style, const CssToken& name, const Item& item) {
+    if (item.count == 0 || item.first[0].token.kind != CssKind::colon) return std::nullopt;
+    std::size_t values = item.count - 1;
+    const Part& bang = item.last[1];
+    const Part& important = item.last[2];
+    const bool is_important = values >= 2 && important.top && important.token.kind == CssKind::ident &&
+                              bang.top && bang.token.kind == CssKind::delim && bang.token.range.in(style) == "!" &&
+                              same_ignoring_ascii_case(css_decoded(important.token.range.in(style)), "important");
+    if (is_important) values -= 2;
+    if (values == 0 || item.refused) return std::nullopt;
+    const xml::ByteRange value{item.first[1].token.range.start, item.last[is_important ? 0 : 2].token.range.end};
+    return Declaration{css_decoded(name.range.in(style)), value.in(style), is_important,
+                       {name.range.start, item.last[2].token.range.end}};
 }
 
 }  // namespace
 
 std::vector<Declaration> style_declarations(std::string_view style) {
     std::vector<Declaration> declarations;
-    const std::size_t size = style.size();
-    std::size_t at = 0;
-    while (at < size) {
-        const std::size_t start = at;
-        std::size_t colon = std::string_view::npos;
-        int depth = 0;
-        while (at < size) {
-            const char c = style[at];
-            if (c == '\\') {
-                at = std::min(at + 2, size);
-                continue;
+    CssTokenizer tokens(style);
+    while (const auto token = tokens.next()) {
+        switch (token->kind) {
+        case CssKind::white_space:
+        case CssKind::comment:
+        case CssKind::semicolon:
+            break;
+        case CssKind::ident:
+            if (auto found = declaration(style, *token, read_item(tokens, std::nullopt, false))) {
+                declarations.push_back(std::move(*found));
             }
-            if (c == '/' && style.substr(at, 2) == "/*") {
-                const auto close = style.find("*/", at + 2);
-                at = close == std::string_view::npos ? size : close + 2;
-                continue;
-            }
-            if (c == '"' || c == '\'') {
-                std::size_t k = at + 1;
-                while (k < size && style[k] != c) k += style[k] == '\\' ? 2 : 1;
-                at = std::min(k + 1, size);
-                continue;
-            }
-            if (c == '(' || c == '[' || c == '{') {
-                ++depth;
-            } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
-                --depth;
-            } else if (depth == 0 && c == ';') {
-                break;
-            } else if (depth == 0 && c == ':' && colon == std::string_view::npos) {
-                colon = at;
-            }
-            ++at;
+            break;
+        case CssKind::at_keyword:
+            read_item(tokens, std::nullopt, true);
+            break;
+        default:
+            read_item(tokens, token, false);  // no name: the whole item sets nothing
         }
-        const std::size_t end = at;
-        ++at;  // past the ';'
-        if (colon == std::string_view::npos) continue;
-        const xml::ByteRange name = trimmed(style, {start, colon});
-        xml::ByteRange value = trimmed(style, {colon + 1, end});
-        if (name.empty()) continue;
-        Declaration declaration{decoded(name.in(style)), {}, false, {name.start, value.end}};
-        constexpr std::string_view IMPORTANT = "important";
-        if (value.size() >= IMPORTANT.size() &&
-            same_ignoring_case(style.substr(value.end - IMPORTANT.size(), IMPORTANT.size()), IMPORTANT)) {
-            const xml::ByteRange before = trimmed(style, {value.start, value.end - IMPORTANT.size()});
-            if (!before.empty() && style[before.end - 1] == '!') {
-                declaration.important = true;
-                value = trimmed(style, {before.start, before.end - 1});
-            }
-        }
-        declaration.value = value.in(style);
-        declarations.push_back(declaration);
     }
     return declarations;
 }
 
-std::optional<std::string_view> declared_value(std::string_view style, std::string_view property) {
+std::optional<std::string_view> declared_value(std::string_view style, std::string_view property,
+                                               bool (*takes)(std::string_view value)) {
     std::optional<std::string_view> value;
     bool important = false;
     for (const Declaration& declaration : style_declarations(style)) {
         if (declaration.name != property || (important && !declaration.important)) continue;
+        if (takes && !takes(declaration.value)) continue;
         value = declaration.value;
         important = declaration.important;
     }
     return value;
+}
+
+std::string closing(std::string_view style) {
+    CssTokenizer tokens(style);
+    CssBlocks blocks;
+    std::string_view cut;
+    while (const auto token = tokens.next()) {
+        blocks.take(token->kind);
+        cut = tokens.cut();
+    }
+    return std::string(cut) + blocks.closers();
 }
 
 std::vector<std::string_view> url_ids(std::string_view value) {

@@ -165,6 +165,23 @@ TEST(GroupAtWindowScale, AncestorsInAStyleSheetAreNeutralisedToo) {
     EXPECT_EQ(at(*group, 5, 5), RED);
 }
 
+TEST(GroupAtWindowScale, AnAncestorsStyleLeftOpenIsNeutralisedToo) {
+    // What an ancestor's style leaves open at its end would swallow the
+    // declarations that take its effects away.
+    for (const char* style : {"opacity:0.3 /* faded", "opacity:0.3;font-family:'a", "opacity:0.3;x:(a[b",
+                              "opacity:0.3;x:url(a", "opacity:0.3;x:'a\\", "opacity:0.3;x:&quot;a&#10;b", "opacity:0.3;x:a\\"}) {
+        const std::string text = svg(R"~(width="10" height="10")~",
+                                     fmt::format(R"~(<g style="{}"><g id="inside"><rect width="10" height="10" fill="red"/></g></g>)~",
+                                                 style));
+        auto tree = raster::parse_svg_tree(text);
+        ASSERT_TRUE(tree) << style << ": " << tree.error();
+        EXPECT_NEAR(at(raster::render_svg_to_fit(text, 10, 10), 5, 5).a, 77, 1) << style;
+        auto group = raster::render_group_at_window_scale(*tree, "inside", 10, 10);
+        ASSERT_TRUE(group) << style << ": " << group.error();
+        EXPECT_EQ(at(*group, 5, 5), RED) << style;
+    }
+}
+
 TEST(GroupAtWindowScale, FaintPixelsAreKept) {
     const raster::SvgTree tree = fixture_tree("raster-groups.svg");
     auto group = raster::render_group_at_window_scale(tree, "faint", 200, 100);

@@ -67,9 +67,6 @@ TEST(FarReachingGroups, ATallThinFadedGroupIsDrawnWithinTheLimits) {
 TEST(FarReachingGroups, APictureReachingFarPastTheCanvasIsDrawnAtWindowScale) {
     // The picture asked for is the window's; the group's reach beyond it
     // matters not.
-    constexpr std::string_view PNG =
-        "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAYAAACp8Z5+AAAAHklEQVR4nGP4z8DwH4QZFkAxhgCU///"
-        "DCQYwxhAAABCUIUnrE1g9AAAAAElFTkSuQmCC";
     const std::string text = svg(R"(width="100" height="100")",
                                  fmt::format(R"(<g id="g"><image x="-4000" y="-4000" width="8100" height="8100" )"
                                              R"(preserveAspectRatio="none" href="{}"/></g>)",

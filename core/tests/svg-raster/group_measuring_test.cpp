@@ -24,11 +24,6 @@ using namespace raster_test;
 
 namespace {
 
-// A 4 x 4 picture of four coloured squares.
-constexpr std::string_view PNG =
-    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAYAAACp8Z5+AAAAHklEQVR4nGP4z8DwH4QZFkAxhgCU///"
-    "DCQYwxhAAABCUIUnrE1g9AAAAAElFTkSuQmCC";
-
 std::string drawing(std::string_view body) {
     return fmt::format(R"~(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">{}</svg>)~", body);
 }

@@ -18,11 +18,6 @@ using namespace raster_test;
 
 namespace {
 
-// A 4 x 4 picture of four coloured squares (red, green / blue, yellow).
-constexpr std::string_view PNG =
-    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAYAAACp8Z5+AAAAHklEQVR4nGP4z8DwH4QZFkAxhgCU///"
-    "DCQYwxhAAABCUIUnrE1g9AAAAAElFTkSuQmCC";
-
 std::string drawing(std::string_view body, std::string_view size = R"(width="200" height="100" viewBox="0 0 200 100")") {
     return fmt::format(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" {}>{}</svg>)",
                        size, body);

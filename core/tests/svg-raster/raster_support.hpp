@@ -74,6 +74,12 @@ private:
     unsigned seconds_;
 };
 
+// A 4 x 4 picture of four coloured squares (red, green / blue, yellow), as a
+// data URL for an image's href.
+inline constexpr std::string_view PNG =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAYAAACp8Z5+AAAAHklEQVR4nGP4z8DwH4QZFkAxhgCU///"
+    "DCQYwxhAAABCUIUnrE1g9AAAAAElFTkSuQmCC";
+
 inline constexpr Rgba RED{255, 0, 0, 255};
 inline constexpr Rgba CLEAR{0, 0, 0, 0};
 

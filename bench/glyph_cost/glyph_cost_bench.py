@@ -58,6 +58,30 @@ DEFAULT_FACES = [
 ]
 
 
+def tally(counter):
+    """The results of a benchmark's runs: each with its count where they differ."""
+    return "; ".join(f"{label} (x{count})" if len(counter) > 1 else label
+                     for label, count in counter.most_common()) or "-"
+
+
+def print_ratios(what, names, pairs, values):
+    """A table of own transform against group transform: the ratio of the medians of `what` for
+    each (face, own, group) of `pairs`, where values(build, benchmark) gives a benchmark's runs."""
+    if not pairs:
+        return
+    print()
+    print(f"Own transform against group transform, medians of {what} (goal: at most 1.10):")
+    print()
+    print("| face | " + " | ".join(names) + " |")
+    print("|---|" + "---|" * len(names))
+    for face, own, group in pairs:
+        cells = []
+        for b in names:
+            a, z = values(b, own), values(b, group)
+            cells.append(f"{statistics.median(a) / statistics.median(z):.2f}" if a and z else "-")
+        print(f"| {face} | " + " | ".join(cells) + " |")
+
+
 def summary(values):
     if not values:
         return "-"
@@ -173,27 +197,11 @@ def run_library(args):
         for key, heading in (("ms", "time (ms)"), ("peak_rise_mib", "peak RSS rise (MiB)"),
                              ("output_mib", "pictures made (MiB)"), ("texts_parsed", "texts parsed")):
             print(f"| {name} | {heading} | " + " | ".join(summary(figures[(b, name, key)]) for b in names) + " |")
-        cells = []
-        for b in names:
-            seen = labels[(b, name)]
-            cells.append("; ".join(f"{label} (x{count})" if len(seen) > 1 else label
-                                   for label, count in seen.most_common()) or "-")
-        print(f"| {name} | result | " + " | ".join(cells) + " |")
+        print(f"| {name} | result | " + " | ".join(tally(labels[(b, name)]) for b in names) + " |")
 
-    pairs = [(name, name.replace("/own_transform/", "/group_transform/")) for _, name in benchmarks
-             if "/own_transform/" in name]
-    if pairs:
-        print()
-        print("Own transform against group transform, medians of the peak RSS rise (goal: at most 1.10):")
-        print()
-        print("| face | " + " | ".join(names) + " |")
-        print("|---|" + "---|" * len(names))
-        for own, group in pairs:
-            cells = []
-            for b in names:
-                a, z = figures[(b, own, "peak_rise_mib")], figures[(b, group, "peak_rise_mib")]
-                cells.append(f"{statistics.median(a) / statistics.median(z):.2f}" if a and z else "-")
-            print(f"| {own.split('/')[1]} | " + " | ".join(cells) + " |")
+    pairs = [(name.split("/")[1], name, name.replace("/own_transform/", "/group_transform/"))
+             for _, name in benchmarks if "/own_transform/" in name]
+    print_ratios("the peak RSS rise", names, pairs, lambda b, name: figures[(b, name, "peak_rise_mib")])
 
     if args.json:
         with open(args.json, "w", encoding="utf-8") as out:
@@ -316,23 +324,10 @@ def run_programs(args):
         print(f"| {label} | start -> first frame or end (ms) | " +
               " | ".join(summary(times[(b, face)]) for b in names) + " |")
         print(f"| {label} | peak RSS (MiB) | " + " | ".join(summary(peaks[(b, face)]) for b in names) + " |")
-        print(f"| {label} | outcome | " + " | ".join(
-            "; ".join(f"{o} (x{n})" if len(outcomes[(b, face)]) > 1 else o
-                      for o, n in outcomes[(b, face)].most_common()) for b in names) + " |")
-    pairs = [(f, f.replace("-own_transform", "-group_transform")) for f in faces
+        print(f"| {label} | outcome | " + " | ".join(tally(outcomes[(b, face)]) for b in names) + " |")
+    pairs = [(f.removesuffix("-own_transform"), f, f.replace("-own_transform", "-group_transform")) for f in faces
              if f.endswith("-own_transform") and f.replace("-own_transform", "-group_transform") in faces]
-    if pairs:
-        print()
-        print("Own transform against group transform, medians of the peak RSS (goal: at most 1.10):")
-        print()
-        print("| face | " + " | ".join(names) + " |")
-        print("|---|" + "---|" * len(names))
-        for own, group in pairs:
-            cells = []
-            for b in names:
-                a, z = peaks[(b, own)], peaks[(b, group)]
-                cells.append(f"{statistics.median(a) / statistics.median(z):.2f}" if a and z else "-")
-            print(f"| {own.removesuffix('-own_transform')} | " + " | ".join(cells) + " |")
+    print_ratios("the peak RSS", names, pairs, lambda b, face: peaks[(b, face)])
 
 
 def main():

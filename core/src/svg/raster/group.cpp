@@ -73,14 +73,13 @@ std::expected<Pixmap, std::string> render_group_at_window_scale(const SvgTree& t
         const auto drawn = handle.draw(cairo.cr(), fragment, fit.scale, 0.0, 0.0);
         if (!drawn) return std::unexpected(detail::message(drawn.error(), id));
     }
-    if (detail::drawn_extent(*pixmap)) return std::move(*pixmap);
 
-    // Nothing of the group lies on the canvas. Where librsvg sees nothing
-    // drawn either (a group of images, say), only a picture tells whether it
+    // Where librsvg sees nothing drawn (a group of images, say) and nothing
+    // of the group shows on the canvas, only a picture tells whether it
     // draws anything at all; one too large to draw at the window's scale is
     // looked at on a smaller one.
     const detail::Sighting sighting = detail::sight(impl, *node, fragment, cache);
-    if (!sighting.known) {
+    if (!sighting.known && !detail::drawn_extent(*pixmap)) {
         const bool isolates = detail::may_isolate(impl, *node);
         const double looking = detail::looking_scale(impl);
         auto drawn = detail::draw_where_seen(impl, *node, fragment, valid_scale ? fit.scale : looking, sighting,

@@ -1,6 +1,7 @@
 #pragma once
-// One benchmark iteration = one render_groups_cropped of a glyph set, with the
-// peak resident set that the call adds (peak_memory.hpp) and what it made.
+// One benchmark iteration = one render_groups_cropped of a glyph set, as the
+// glyph renderer makes it, with the peak resident set that the call adds
+// (peak_memory.hpp) and what it made.
 //
 // Counters, per call (the worst of the iterations for the peak):
 //   peak_rise_mib   how far the resident set rose above what it was before the
@@ -39,6 +40,10 @@ inline float glyph_scale(const raster::SvgTree& tree, std::uint32_t window_width
     return std::min(box_width / tree.width(), box_height / tree.height());
 }
 
+// The largest texture of Mesa's software renderer, which the glyph renderer
+// passes to the call as the largest side of a glyph's picture.
+inline constexpr std::uint32_t TEXTURE_SIDE = 16384;
+
 // What a failing call does to the benchmark: stop it with the error, or
 // report the error as its label and keep the time and memory.
 enum class OnError { Skip, Label };
@@ -55,7 +60,7 @@ inline void measure_set(benchmark::State& state, const raster::SvgTree& tree, co
         const std::uint64_t groups_before = raster::groups_drawn();
         const PeakWindow window;
         state.ResumeTiming();
-        auto glyphs = raster::render_groups_cropped(tree, ids, scale);
+        auto glyphs = raster::render_groups_cropped(tree, ids, scale, TEXTURE_SIDE);
         state.PauseTiming();
         worst_rise = std::max(worst_rise, window.rise_mib());
         rss = window.start_mib();

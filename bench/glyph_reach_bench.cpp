@@ -8,6 +8,8 @@
 //                                2160 pixels high (1.08 and 2.16)
 //   thin_blur/<window height>    the same bar through a small blur
 //                                (stdDeviation 2.5, the default filter region)
+//   long_blur/<window height>    a bar 8 x 800 units, the face's height,
+//                                through the same blur, at the same scales
 //   tall_region_bar/<height>     the blurred bar with a filter region of
 //                                height="250" or "420" (times the bar's
 //                                height), at the glyph scale of the offscreen
@@ -66,8 +68,14 @@ std::string blur(std::string_view region) {
     return fmt::format(R"~(<filter id="soft"{}><feGaussianBlur stdDeviation="2.5"/></filter>)~", region);
 }
 
+// A long thin glyph: a bar 8 x 800 units, the height of the face.
+std::string long_bar(std::string_view attributes) {
+    return fmt::format(R"~(<rect x="446" y="50" width="8" height="800" fill="#f0f0f0"{}/>)~", attributes);
+}
+
 std::string thin_bar() { return face("", bar("")); }
 std::string thin_blur() { return face(blur(""), bar(R"~( filter="url(#soft)")~")); }
+std::string long_blur() { return face(blur(""), long_bar(R"~( filter="url(#soft)")~")); }
 std::string tall_region(int height) {
     return face(blur(fmt::format(R"~( height="{}")~", height)), bar(R"~( filter="url(#soft)")~"));
 }
@@ -109,6 +117,9 @@ BENCHMARK(BM_ThinBar)->Name("thin_bar")->Arg(1080)->Arg(2160)->Unit(benchmark::k
 void BM_ThinBlur(benchmark::State& state) { measure(state, thin_blur(), window_scale(state.range(0))); }
 BENCHMARK(BM_ThinBlur)->Name("thin_blur")->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond);
 
+void BM_LongBlur(benchmark::State& state) { measure(state, long_blur(), window_scale(state.range(0))); }
+BENCHMARK(BM_LongBlur)->Name("long_blur")->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond);
+
 void BM_TallRegion(benchmark::State& state) { measure(state, tall_region(int(state.range(0))), 0); }
 BENCHMARK(BM_TallRegion)->Name("tall_region_bar")->Arg(250)->Arg(420)->Unit(benchmark::kMillisecond);
 
@@ -120,6 +131,7 @@ BENCHMARK(BM_OpacityTallRect)->Name("opacity_tall_rect")->Unit(benchmark::kMilli
 
 NamedFaces faces() {
     return {{"thin_blur", thin_blur()},
+            {"long_blur", long_blur()},
             {"tall_region_bar_250", tall_region(250)},
             {"tall_region_wide_250", tall_region_wide(250)},
             {"tall_region_wide_420", tall_region_wide(420)},

@@ -24,6 +24,8 @@
 // process. bench/face_cost/face_cost_bench.py runs each benchmark so and
 // compares builds.
 
+#include "support/peak_memory.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -95,30 +97,18 @@ FaceMetadata parsed(const std::string& svg) {
     return std::move(*metadata);
 }
 
-// A figure of /proc/self/status in MiB ("VmHWM", "VmRSS"), 0 when there is none.
-double status_mib(std::string_view field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
-            return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024.0;
-        }
-    }
-    return 0.0;
-}
-
 // Reads the face, with the process's peak resident set while it does: the
 // peak is started anew at the resident set of the moment (clear_refs 5).
 void read_face(benchmark::State& state, const std::string& svg) {
     std::ofstream("/proc/self/clear_refs") << "5";
-    const double resident = status_mib("VmRSS");
+    const double resident = bench_support::status_mib("VmRSS");
     for (auto _ : state) {
         auto metadata = parse_metadata(svg, {}, nullptr);
         benchmark::DoNotOptimize(metadata);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * svg.size()));
     state.counters["rss_mib"] = resident;
-    state.counters["peak_rss_mib"] = status_mib("VmHWM");
+    state.counters["peak_rss_mib"] = bench_support::status_mib("VmHWM");
 }
 
 const horavelle_core::metadata::formula::ValueExpression& expression_of(

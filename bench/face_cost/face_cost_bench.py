@@ -49,6 +49,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from figures import number, run_killable, split_spec, summary  # noqa: E402
+
 PROGRAM_IN_BUILD = os.path.join("bench", "bench-face_cost")
 HORAVELLE_IN_BUILD = os.path.join("windows", "src", "main", "horavelle")
 FIRST_FRAME = b"First frame rendered"
@@ -161,9 +164,7 @@ def interrupted(program, face_path, after_ms, timeout):
 def run_programs(args):
     builds = []
     for spec in args.program:
-        name, _, path = spec.partition("=")
-        if not path:
-            sys.exit(f"--program wants NAME=PATH, got {spec}")
+        name, path = split_spec(spec, "--program")
         builds.append((name, program_of(path, HORAVELLE_IN_BUILD)))
     names = [b for b, _ in builds]
     with tempfile.TemporaryDirectory() as folder:
@@ -209,18 +210,9 @@ def run_once(program, name, min_time, timeout):
     the face was read, or None for a benchmark that does not say) or an error text."""
     command = [program, f"--benchmark_filter=^{name}$", "--benchmark_format=json",
                f"--benchmark_min_time={min_time}"]
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                               start_new_session=True)
-    timer = threading.Timer(timeout, lambda: os.killpg(process.pid, signal.SIGKILL))
-    timer.start()
-    try:
-        output = process.stdout.read()
-        process.wait()
-    finally:
-        timer.cancel()
-        process.stdout.close()
-    if process.returncode != 0:
-        return None, None, f"exit {process.returncode}"
+    code, output = run_killable(command, timeout)
+    if code != 0:
+        return None, None, f"exit {code}"
     results = [b for b in json.loads(output)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
     if len(results) != 1:
         return None, None, f"{len(results)} results"
@@ -229,23 +221,6 @@ def run_once(program, name, min_time, timeout):
     if "peak_rss_mib" not in result:
         return milliseconds, None, ""
     return milliseconds, result["peak_rss_mib"] - result["rss_mib"], ""
-
-
-def summary(values):
-    if not values:
-        return "-"
-    median = statistics.median(values)
-    return f"{number(median)} ({number(min(values))}-{number(max(values))}, n={len(values)})"
-
-
-def number(value):
-    if value >= 100:
-        return f"{value:.0f}"
-    if value >= 10:
-        return f"{value:.1f}"
-    if value >= 1:
-        return f"{value:.2f}"
-    return f"{value:.3g}"
 
 
 def main():
@@ -273,9 +248,7 @@ def main():
 
     builds = []
     for spec in args.build:
-        name, _, path = spec.partition("=")
-        if not path:
-            sys.exit(f"--build wants NAME=PATH, got {spec}")
+        name, path = split_spec(spec, "--build")
         builds.append((name, program_of(path)))
     faces = [f for f in FACES if f in args.face] if args.face else FACES
     benchmarks = [f"{step}/{face}/x{scale}" for face in faces for scale in SCALES for step in STEPS]

@@ -44,6 +44,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from figures import number, run_killable, split_spec, summary  # noqa: E402
+
 BENCH_PROGRAMS = [os.path.join("bench", "bench-glyph_pictures"), os.path.join("bench", "bench-glyph_reach")]
 HORAVELLE_IN_BUILD = os.path.join("windows", "src", "main", "horavelle")
 FIRST_FRAME = b"First frame rendered"
@@ -80,46 +83,6 @@ def print_ratios(what, names, pairs, values):
             a, z = values(b, own), values(b, group)
             cells.append(f"{statistics.median(a) / statistics.median(z):.2f}" if a and z else "-")
         print(f"| {face} | " + " | ".join(cells) + " |")
-
-
-def summary(values):
-    if not values:
-        return "-"
-    median = statistics.median(values)
-    return f"{number(median)} ({number(min(values))}-{number(max(values))}, n={len(values)})"
-
-
-def number(value):
-    if float(value).is_integer() and abs(value) < 1e6:
-        return str(int(value))
-    if value >= 100:
-        return f"{value:.0f}"
-    if value >= 10:
-        return f"{value:.1f}"
-    if value >= 1:
-        return f"{value:.2f}"
-    return f"{value:.3g}"
-
-
-def split_spec(spec, option):
-    name, _, path = spec.partition("=")
-    if not path:
-        sys.exit(f"{option} wants NAME=PATH, got {spec}")
-    return name, path
-
-
-def run_killable(command, timeout, env=None):
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                               start_new_session=True, env=env)
-    timer = threading.Timer(timeout, lambda: os.killpg(process.pid, signal.SIGKILL))
-    timer.start()
-    try:
-        output = process.stdout.read()
-        process.wait()
-    finally:
-        timer.cancel()
-        process.stdout.close()
-    return process.returncode, output
 
 
 # ---- library benchmarks, one process each ----

@@ -1,7 +1,7 @@
 #pragma once
 // One benchmark iteration = one render_groups_cropped of a glyph set, as the
 // glyph renderer makes it, with the peak resident set that the call adds
-// (peak_memory.hpp) and what it made.
+// (bench/support/peak_memory.hpp) and what it made.
 //
 // Counters, per call (the worst of the iterations for the peak):
 //   peak_rise_mib   how far the resident set rose above what it was before the
@@ -15,7 +15,7 @@
 // The label gives the number of glyphs and the largest picture's size, or the
 // call's error.
 
-#include "peak_memory.hpp"
+#include "../support/peak_memory.hpp"
 
 #include "horavelle_core/svg/raster.hpp"
 
@@ -31,6 +31,7 @@
 namespace bench_glyph_cost {
 
 namespace raster = horavelle_core::svg::raster;
+using bench_support::PeakWindow;
 
 // The glyph scale of a window: the drawing fitted into the clock box of 90 %
 // of each side (the default size), in pixels per drawing unit.

@@ -1,5 +1,6 @@
 #pragma once
-// The peak resident set that one call adds, measured inside the process.
+// Figures of the process's memory, and the peak resident set that one call
+// adds, measured inside the process.
 //
 // The kernel keeps the process's high-water mark (VmHWM); writing 5 to
 // /proc/self/clear_refs starts it anew at the resident set of the moment. The
@@ -14,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace bench_glyph_cost {
+namespace bench_support {
 
 // A figure of /proc/self/status in MiB ("VmHWM", "VmRSS"), -1 when there is none.
 inline double status_mib(std::string_view field) {
@@ -54,4 +55,4 @@ private:
     double start_mib_;
 };
 
-}  // namespace bench_glyph_cost
+}  // namespace bench_support

@@ -2,6 +2,7 @@
 
 #include "raster_support.hpp"
 
+#include "svg/raster/internal.hpp"
 #include "svg/raster/style.hpp"
 
 #include <gtest/gtest.h>
@@ -21,28 +22,11 @@ struct ValueCase {
     std::optional<std::string> value;
 };
 
-// The text written as the value of an attribute in double quotes.
-std::string attribute_text(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        case '\t': out += "&#9;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // The alpha that librsvg draws an opaque square with under this style.
 int drawn_alpha(std::string_view style) {
     const std::string text = raster_test::svg(
         R"(width="10" height="10")",
-        fmt::format(R"(<rect width="10" height="10" fill="#000" style="{}"/>)", attribute_text(style)));
+        fmt::format(R"(<rect width="10" height="10" fill="#000" style="{}"/>)", detail::escaped_attribute(style)));
     return raster_test::at(horavelle_core::svg::raster::render_svg_to_fit(text, 10, 10), 5, 5).a;
 }
 

@@ -1,6 +1,7 @@
 // Parsing a drawing: metadata blocks cut out, the drawing's size, fonts on need.
 
 #include "internal.hpp"
+#include "screening.hpp"
 
 #include <fmt/format.h>
 
@@ -175,6 +176,11 @@ std::expected<SvgTree, std::string> parse(std::string_view text) {
     }
 
     impl->content_edits = impl->base_edits;
+    // Before librsvg reads anything: what it would decode or lay out past
+    // what it can hold refuses the drawing.
+    for (const auto screen : {detail::screen_images, detail::screen_text}) {
+        if (auto screened = screen(*impl); !screened) return std::unexpected(std::move(screened.error()));
+    }
     auto handle = detail::load_handle(detail::apply_edits(impl->source, impl->base_edits));
     if (!handle) return std::unexpected(handle.error());
     const DrawingSize size = drawing_size(handle->get());

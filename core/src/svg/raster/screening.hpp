@@ -11,6 +11,11 @@
 
 namespace horavelle_core::svg::raster::detail {
 
+// How a message names an element: "Element 'id'" when it has an id, else
+// "Element <name> at line L, column C" (both from 1, the column in
+// characters), where its start tag begins.
+std::string element_label(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId element);
+
 // Images (embedded as data URLs) declared larger than the image budget.
 std::expected<void, std::string> screen_images(const SvgTree::Impl& impl);
 

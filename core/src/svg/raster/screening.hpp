@@ -4,10 +4,12 @@
 // picture of the face can use, and text its layout cannot hold. Each check
 // names the first element at fault; the parse of the drawing fails with it.
 
+#include "font_sizes.hpp"
 #include "internal.hpp"
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 namespace horavelle_core::svg::raster::detail {
 
@@ -15,11 +17,40 @@ namespace horavelle_core::svg::raster::detail {
 // "Element <name> at line L, column C" (both from 1, the column in
 // characters), where its start tag begins.
 std::string element_label(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId element);
+// The same for an element of any document, `source` being its text.
+std::string element_label(const horavelle_platform::xml::Document& document, std::string_view source,
+                          horavelle_platform::xml::NodeId element);
 
 // Images (embedded as data URLs) declared larger than the image budget.
 std::expected<void, std::string> screen_images(const SvgTree::Impl& impl);
 
-// Text too large for librsvg's text layout.
+// The largest font size, in user units, that a text may reach. librsvg
+// asks Pango for the size of each piece of text in Pango's units (1/1024 of
+// a user unit) in 32-bit integers, and aborts the process where the height
+// of the line comes out negative: from about 1.9 million user units with the
+// fonts at hand (2^31 / 1024 over a line height of 1.1 to 1.2 em), and from
+// about 0.97 million where the whole scale is near 1e-9 and Pango's rounding
+// of the size on the device doubles it. Below a twentieth of that, text is
+// safe in any font whose line is less than twenty times its size
+// (2^31 / 1024 / 2 / 50,000 is 21). The limit also stays below 65,536, the
+// size at which FreeType cannot size a font: that failure leaves the font's
+// sizes laid out before it without glyphs for the rest of the process. And it
+// lets text five times larger than drawings need (10,000 user units)
+// through where the bounds of font_sizes.hpp take each relative size at its
+// largest.
+inline constexpr double MAX_TEXT_FONT_SIZE = 50'000;
+
+// Text of a document whose font size may pass MAX_TEXT_FONT_SIZE, as
+// font_size_bounds reckons it within `scope`: the text, tspan, tref and
+// textPath elements, and links inside text. The message names the first such
+// element: "Element '...' has text too large to lay out (font size ...)".
+// A document nested in a drawing (an image's data URL, or the document a
+// `use` element draws from a data URL) is screened with its own text, and
+// for a `use` the bound of that element in the drawing as `scope.inherited`.
+std::expected<void, std::string> screen_document_text(const horavelle_platform::xml::Document& document,
+                                                      std::string_view source, const FontSizeScope& scope = {});
+
+// screen_document_text of the drawing, its cut-out metadata left aside.
 std::expected<void, std::string> screen_text(const SvgTree::Impl& impl);
 
 }  // namespace horavelle_core::svg::raster::detail

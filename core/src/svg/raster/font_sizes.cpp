@@ -1,0 +1,321 @@
+// Upper bounds of the font sizes of a drawing's elements.
+
+#include "font_sizes.hpp"
+
+#include "css_tokens.hpp"
+#include "internal.hpp"
+#include "style.hpp"
+#include "style_sheets.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+namespace horavelle_core::svg::raster::detail {
+
+namespace xml = horavelle_platform::xml;
+
+namespace {
+
+constexpr double UNBOUNDED = std::numeric_limits<double>::infinity();
+
+// What the values given to an element can make of its font size: at most
+// `absolute` user units, or `relative` times its parent's.
+struct Reach {
+    double absolute = 0;
+    double relative = 0;
+
+    void add(const Reach& other) {
+        absolute = std::max(absolute, other.absolute);
+        relative = std::max(relative, other.relative);
+    }
+    bool empty() const { return absolute == 0 && relative == 0; }
+    // The element may always inherit its parent's size.
+    double of(double parent) const { return std::max(absolute, std::max(relative, 1.0) * parent); }
+};
+
+// The size of the number a numeric token starts with (its sign left out),
+// and the text after it: the unit, `%` or nothing.
+double number_at_start(std::string_view token, std::string_view& rest) {
+    std::size_t at = 0;
+    if (at < token.size() && (token[at] == '+' || token[at] == '-')) ++at;
+    const std::size_t start = at;
+    auto digits = [&] {
+        while (at < token.size() && token[at] >= '0' && token[at] <= '9') ++at;
+    };
+    digits();
+    if (at + 1 < token.size() && token[at] == '.' && token[at + 1] >= '0' && token[at + 1] <= '9') {
+        ++at;
+        digits();
+    }
+    if (at < token.size() && (token[at] == 'e' || token[at] == 'E')) {
+        std::size_t exponent = at + 1;
+        if (exponent < token.size() && (token[exponent] == '+' || token[exponent] == '-')) ++exponent;
+        if (exponent < token.size() && token[exponent] >= '0' && token[exponent] <= '9') {
+            at = exponent;
+            digits();
+        }
+    }
+    rest = token.substr(at);
+    // from_chars takes no leading '+' and no leading '.': written out again
+    // with a zero before the point.
+    std::string number = "0";
+    number += token.substr(start, at - start);
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc::result_out_of_range) return UNBOUNDED;
+    return std::fabs(value);
+}
+
+// What a value of `font-size`, or of the `font` shorthand, can set: every
+// number, length, percentage and size keyword in it counts, but in the
+// shorthand not the line height after a `/`. Numbers count whatever their
+// sign, and units that librsvg does not know set nothing.
+Reach value_reach(std::string_view value, bool shorthand) {
+    Reach reach;
+    CssTokenizer tokens(value);
+    bool line_height = false;
+    while (const auto token = tokens.next()) {
+        const CssKind kind = token->kind;
+        if (kind == CssKind::white_space || kind == CssKind::comment) continue;
+        const std::string_view text = token->range.in(value);
+        const bool skip = line_height;
+        line_height = shorthand && kind == CssKind::delim && text == "/";
+        if (skip) continue;
+        std::string_view rest;
+        switch (kind) {
+        case CssKind::number:
+            reach.absolute = std::max(reach.absolute, number_at_start(text, rest));
+            break;
+        case CssKind::percentage:
+            reach.relative = std::max(reach.relative, number_at_start(text, rest) / 100);
+            break;
+        case CssKind::dimension: {
+            const double number = number_at_start(text, rest);
+            const std::string unit = ascii_lower(css_decoded(rest));
+            double absolute = 0, relative = 0;
+            if (unit == "px") absolute = number;
+            else if (unit == "in") absolute = number * 96;
+            else if (unit == "cm") absolute = number * 96 / 2.54;
+            else if (unit == "mm") absolute = number * 96 / 25.4;
+            else if (unit == "pt") absolute = number * 96 / 72;
+            else if (unit == "pc") absolute = number * 96 / 6;
+            else if (unit == "em") relative = number;
+            else if (unit == "ex") relative = number / 2;
+            reach.add({absolute, relative});
+            break;
+        }
+        case CssKind::ident: {
+            const std::string name = ascii_lower(css_decoded(text));
+            if (name == "larger") {
+                reach.relative = std::max(reach.relative, 1.2);
+            } else if (name == "xx-small" || name == "x-small" || name == "small" || name == "medium" ||
+                       name == "large" || name == "x-large" || name == "xx-large") {
+                reach.absolute = std::max(reach.absolute, 12 * 1.2 * 1.2 * 1.2 * 96 / 72);  // xx-large
+            } else if (name == "initial" || name == "caption" || name == "icon" || name == "menu" ||
+                       name == "message-box" || name == "small-caption" || name == "status-bar") {
+                reach.absolute = std::max(reach.absolute, DEFAULT_FONT_SIZE);
+            }
+            // `smaller`, `inherit` and `unset` stay within what the parent has.
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return reach;
+}
+
+Reach declarations_reach(std::span<const Declaration> declarations) {
+    Reach reach;
+    for (const Declaration& declaration : declarations) {
+        if (declaration.name == "font-size") reach.add(value_reach(declaration.value, false));
+        if (declaration.name == "font") reach.add(value_reach(declaration.value, true));
+    }
+    return reach;
+}
+
+// The largest values that the sheets' rules give, by what their selectors ask.
+class SheetIndex {
+public:
+    explicit SheetIndex(const StyleSheets& sheets) {
+        for (const SheetRule& rule : sheets.rules()) {
+            const Reach reach = declarations_reach(rule.declarations);
+            if (reach.empty()) continue;
+            for (const SelectorKey& key : rule.keys) {
+                switch (key.kind) {
+                case SelectorKey::Kind::any: any_.add(reach); break;
+                case SelectorKey::Kind::type: by_type_[key.name].add(reach); break;
+                case SelectorKey::Kind::id: by_id_[key.name].add(reach); break;
+                case SelectorKey::Kind::class_name: by_class_[key.name].add(reach); break;
+                }
+            }
+        }
+    }
+
+    Reach of(const xml::Node& element) const {
+        Reach reach = any_;
+        auto look_up = [&reach](const std::unordered_map<std::string, Reach>& map, std::string_view name) {
+            if (map.empty()) return;
+            if (const auto found = map.find(ascii_lower(name)); found != map.end()) reach.add(found->second);
+        };
+        look_up(by_type_, element.local_name);
+        for (const xml::Attribute& attribute : element.attributes) {
+            if (attribute.local_name == "id") look_up(by_id_, attribute.value);
+            if (attribute.local_name != "class" || by_class_.empty()) continue;
+            std::string_view classes = attribute.value;
+            while (!classes.empty()) {
+                const std::size_t start = classes.find_first_not_of(" \t\r\n\f");
+                if (start == std::string_view::npos) break;
+                classes.remove_prefix(start);
+                const std::size_t end = std::min(classes.find_first_of(" \t\r\n\f"), classes.size());
+                look_up(by_class_, classes.substr(0, end));
+                classes.remove_prefix(end);
+            }
+        }
+        return reach;
+    }
+
+private:
+    Reach any_;
+    std::unordered_map<std::string, Reach> by_type_, by_id_, by_class_;
+};
+
+// What an element's own attributes can set: its presentation attributes and
+// its style attribute, in any namespace.
+Reach attributes_reach(const xml::Node& element) {
+    Reach reach;
+    for (const xml::Attribute& attribute : element.attributes) {
+        if (attribute.local_name == "font-size") reach.add(value_reach(attribute.value, false));
+        if (attribute.local_name == "font") reach.add(value_reach(attribute.value, true));
+        if (attribute.local_name == "style") reach.add(declarations_reach(style_declarations(attribute.value)));
+    }
+    return reach;
+}
+
+// The elements that a `use` element draws from this document: those with
+// the id that an `href` (with or without the XLink namespace) gives as
+// `#id`.
+std::vector<std::string_view> use_references(const xml::Node& use) {
+    std::vector<std::string_view> ids;
+    for (const xml::Attribute& attribute : use.attributes) {
+        if (attribute.local_name != "href") continue;
+        if (!attribute.namespace_uri.empty() && attribute.namespace_uri != xml::xlink_namespace) continue;
+        const std::string_view reference = trim(attribute.value);
+        if (!reference.empty() && reference.front() == '#') ids.push_back(reference.substr(1));
+    }
+    return ids;
+}
+
+}  // namespace
+
+std::vector<double> font_size_bounds(const xml::Document& document, std::string_view text,
+                                     const FontSizeScope& scope) {
+    const std::size_t size = document.size();
+    std::vector<double> bounds(size, 0.0);
+    std::vector<bool> seen(size, false);  // an element that librsvg is given
+    {
+        std::size_t cut = 0;
+        for (xml::NodeId id = 0; id < size; ++id) {
+            const xml::Node& node = document.node(id);
+            while (cut < scope.cuts.size() && scope.cuts[cut].end <= node.range.start) ++cut;
+            if (cut < scope.cuts.size() && node.range.start >= scope.cuts[cut].start) {
+                id = node.subtree_end - 1;
+                continue;
+            }
+            seen[id] = node.is_element();
+        }
+    }
+    const StyleSheets sheets = StyleSheets::of(document, text, scope.cuts);
+    if (sheets.incomplete()) {
+        for (xml::NodeId id = 0; id < size; ++id) bounds[id] = seen[id] ? UNBOUNDED : 0.0;
+        return bounds;
+    }
+
+    const SheetIndex sheet_index(sheets);
+    std::vector<Reach> own(size);
+    // The ids that uses may draw, each with the elements that carry it (all
+    // of them, whichever librsvg takes) and what the uses may pass on.
+    constexpr std::size_t NO_ID = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string_view, std::size_t> id_numbers;
+    std::vector<std::vector<xml::NodeId>> carriers;
+    std::vector<std::size_t> id_of(size, NO_ID);
+    for (xml::NodeId id = 0; id < size; ++id) {
+        if (!seen[id]) continue;
+        const xml::Node& node = document.node(id);
+        own[id] = attributes_reach(node);
+        own[id].add(sheet_index.of(node));
+        if (const xml::Attribute* attribute = node.id()) {
+            const auto [found, added] = id_numbers.try_emplace(attribute->value, carriers.size());
+            if (added) carriers.emplace_back();
+            carriers[found->second].push_back(id);
+            id_of[id] = found->second;
+        }
+    }
+    std::vector<std::pair<xml::NodeId, std::size_t>> uses;  // (use element, id it draws)
+    for (xml::NodeId id = 0; id < size; ++id) {
+        const xml::Node& node = document.node(id);
+        if (!seen[id] || node.local_name != "use" || !in_svg_namespace(node)) continue;
+        for (const std::string_view reference : use_references(node)) {
+            if (const auto found = id_numbers.find(reference); found != id_numbers.end()) {
+                uses.emplace_back(id, found->second);
+            }
+        }
+    }
+
+    std::vector<double> from_uses(carriers.size(), 0.0);
+    // Bounds of the subtree of `top` in document order, parents first.
+    auto walk = [&](xml::NodeId top) {
+        for (xml::NodeId id = top; id < document.node(top).subtree_end; ++id) {
+            if (!seen[id]) continue;
+            const xml::NodeId parent = document.node(id).parent;
+            const double inherited = std::max({scope.inherited, parent == xml::no_node ? 0.0 : bounds[parent],
+                                               id_of[id] == NO_ID ? 0.0 : from_uses[id_of[id]]});
+            bounds[id] = own[id].of(inherited);
+        }
+    };
+    walk(document.root_id());
+    // Each round passes the bounds of the uses on to what they draw and walks
+    // again what they raised: one more link of every chain of uses per round.
+    std::vector<bool> raised_id(carriers.size(), false);
+    std::vector<xml::NodeId> raised;
+    for (int round = 1;; ++round) {
+        bool any = false;
+        for (const auto& [use, drawn] : uses) {
+            if (bounds[use] > from_uses[drawn]) {
+                from_uses[drawn] = bounds[use];
+                raised_id[drawn] = any = true;
+            }
+        }
+        if (!any) break;
+        const bool last = round == MAX_USE_ROUNDS;
+        if (last) {
+            // Still rising: some chain of uses raises the size at every turn.
+            // Whatever any use draws is left without a bound.
+            for (const auto& [use, drawn] : uses) {
+                from_uses[drawn] = UNBOUNDED;
+                raised_id[drawn] = true;
+            }
+        }
+        raised.clear();
+        for (std::size_t number = 0; number < carriers.size(); ++number) {
+            if (!raised_id[number]) continue;
+            raised.insert(raised.end(), carriers[number].begin(), carriers[number].end());
+            raised_id[number] = false;
+        }
+        std::ranges::sort(raised);
+        xml::NodeId walked_to = 0;  // the end of the last subtree walked: what lies inside it is walked already
+        for (const xml::NodeId top : raised) {
+            if (top < walked_to) continue;
+            walk(top);
+            walked_to = document.node(top).subtree_end;
+        }
+        if (last) break;
+    }
+    return bounds;
+}
+
+}  // namespace horavelle_core::svg::raster::detail

@@ -32,7 +32,6 @@ struct Reach {
         absolute = std::max(absolute, other.absolute);
         relative = std::max(relative, other.relative);
     }
-    bool empty() const { return absolute == 0 && relative == 0; }
     // The element may always inherit its parent's size.
     double of(double parent) const { return std::max(absolute, std::max(relative, 1.0) * parent); }
 };
@@ -138,52 +137,6 @@ Reach declarations_reach(std::span<const Declaration> declarations) {
     return reach;
 }
 
-// The largest values that the sheets' rules give, by what their selectors ask.
-class SheetIndex {
-public:
-    explicit SheetIndex(const StyleSheets& sheets) {
-        for (const SheetRule& rule : sheets.rules()) {
-            const Reach reach = declarations_reach(rule.declarations);
-            if (reach.empty()) continue;
-            for (const SelectorKey& key : rule.keys) {
-                switch (key.kind) {
-                case SelectorKey::Kind::any: any_.add(reach); break;
-                case SelectorKey::Kind::type: by_type_[key.name].add(reach); break;
-                case SelectorKey::Kind::id: by_id_[key.name].add(reach); break;
-                case SelectorKey::Kind::class_name: by_class_[key.name].add(reach); break;
-                }
-            }
-        }
-    }
-
-    Reach of(const xml::Node& element) const {
-        Reach reach = any_;
-        auto look_up = [&reach](const std::unordered_map<std::string, Reach>& map, std::string_view name) {
-            if (map.empty()) return;
-            if (const auto found = map.find(ascii_lower(name)); found != map.end()) reach.add(found->second);
-        };
-        look_up(by_type_, element.local_name);
-        for (const xml::Attribute& attribute : element.attributes) {
-            if (attribute.local_name == "id") look_up(by_id_, attribute.value);
-            if (attribute.local_name != "class" || by_class_.empty()) continue;
-            std::string_view classes = attribute.value;
-            while (!classes.empty()) {
-                const std::size_t start = classes.find_first_not_of(" \t\r\n\f");
-                if (start == std::string_view::npos) break;
-                classes.remove_prefix(start);
-                const std::size_t end = std::min(classes.find_first_of(" \t\r\n\f"), classes.size());
-                look_up(by_class_, classes.substr(0, end));
-                classes.remove_prefix(end);
-            }
-        }
-        return reach;
-    }
-
-private:
-    Reach any_;
-    std::unordered_map<std::string, Reach> by_type_, by_id_, by_class_;
-};
-
 // What an element's own attributes can set: its presentation attributes and
 // its style attribute, in any namespace.
 Reach attributes_reach(const xml::Node& element) {
@@ -235,7 +188,6 @@ std::vector<double> font_size_bounds(const xml::Document& document, std::string_
         return bounds;
     }
 
-    const SheetIndex sheet_index(sheets);
     std::vector<Reach> own(size);
     // The ids that uses may draw, each with the elements that carry it (all
     // of them, whichever librsvg takes) and what the uses may pass on.
@@ -247,7 +199,9 @@ std::vector<double> font_size_bounds(const xml::Document& document, std::string_
         if (!seen[id]) continue;
         const xml::Node& node = document.node(id);
         own[id] = attributes_reach(node);
-        own[id].add(sheet_index.of(node));
+        for (const Declaration* declaration : sheets.declarations_for(node)) {
+            own[id].add(declarations_reach({declaration, 1}));
+        }
         if (const xml::Attribute* attribute = node.id()) {
             const auto [found, added] = id_numbers.try_emplace(attribute->value, carriers.size());
             if (added) carriers.emplace_back();

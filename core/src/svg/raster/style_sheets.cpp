@@ -315,7 +315,52 @@ StyleSheets StyleSheets::of(const xml::Document& document, std::string_view text
             sheets.rules_.push_back(std::move(read));
         }
     }
+    sheets.index();
     return sheets;
+}
+
+void StyleSheets::index() {
+    for (std::size_t rule = 0; rule < rules_.size(); ++rule) {
+        for (const SelectorKey& key : rules_[rule].keys) {
+            switch (key.kind) {
+            case SelectorKey::Kind::any: any_.push_back(rule); break;
+            case SelectorKey::Kind::type: by_type_[key.name].push_back(rule); break;
+            case SelectorKey::Kind::id: by_id_[key.name].push_back(rule); break;
+            case SelectorKey::Kind::class_name: by_class_[key.name].push_back(rule); break;
+            }
+        }
+    }
+}
+
+std::vector<const Declaration*> StyleSheets::declarations_for(const xml::Node& element) const {
+    std::vector<const Declaration*> found;
+    if (rules_.empty()) return found;
+    auto add = [&](std::span<const std::size_t> rules) {
+        for (const std::size_t rule : rules) {
+            for (const Declaration& declaration : rules_[rule].declarations) found.push_back(&declaration);
+        }
+    };
+    auto look_up = [&](const std::unordered_map<std::string, std::vector<std::size_t>>& map, std::string_view name) {
+        if (map.empty()) return;
+        if (const auto rules = map.find(ascii_lower(name)); rules != map.end()) add(rules->second);
+    };
+    add(any_);
+    look_up(by_type_, element.local_name);
+    for (const xml::Attribute& attribute : element.attributes) {
+        // An id or class in any namespace: a selector may take either.
+        if (attribute.local_name == "id") look_up(by_id_, attribute.value);
+        if (attribute.local_name != "class" || by_class_.empty()) continue;
+        std::string_view classes = attribute.value;
+        while (!classes.empty()) {
+            const std::size_t start = classes.find_first_not_of(" \t\r\n\f");
+            if (start == std::string_view::npos) break;
+            classes.remove_prefix(start);
+            const std::size_t end = std::min(classes.find_first_of(" \t\r\n\f"), classes.size());
+            look_up(by_class_, classes.substr(0, end));
+            classes.remove_prefix(end);
+        }
+    }
+    return found;
 }
 
 }  // namespace horavelle_core::svg::raster::detail

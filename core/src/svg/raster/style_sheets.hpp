@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace horavelle_core::svg::raster::detail {
@@ -46,6 +47,10 @@ public:
 
     std::span<const SheetRule> rules() const { return rules_; }
 
+    // The declarations of every rule whose selector may match the element (a
+    // rule with several such selectors once for each), in no set order.
+    std::vector<const Declaration*> declarations_for(const horavelle_platform::xml::Node& element) const;
+
     // Whether some sheet could not be read: a data URL that does not decode,
     // or imports or blocks nested deeper than MAX_NESTING. What it declares
     // is then unknown.
@@ -55,9 +60,14 @@ public:
     static constexpr std::size_t MAX_NESTING = 16;
 
 private:
+    void index();
+
     std::vector<std::unique_ptr<std::string>> texts_;  // decoded sheets, which the rules view
     std::vector<SheetRule> rules_;
     bool incomplete_ = false;
+    // Rules by what their keys ask for.
+    std::vector<std::size_t> any_;
+    std::unordered_map<std::string, std::vector<std::size_t>> by_type_, by_id_, by_class_;
 };
 
 // The text in ASCII lower case.

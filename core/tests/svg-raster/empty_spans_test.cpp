@@ -66,14 +66,16 @@ TEST(EmptySpans, RunsThatLibrsvgTakesOutEntirelyBecomeAZeroWidthSpace) {
     }
 }
 
-// Drawn at a scale where an empty piece of text ends the process, in a
-// process of its own: the face draws.
+// Drawn at a scale where an empty piece of text ends the process (from
+// 2^31 / (12 * 1024) device pixels per user unit, whatever the font size),
+// in a process of its own: the face draws. (Its small font keeps it within
+// the largest size on the device that text may have.)
 TEST(EmptySpans, IndentedTextDrawsAtAnyScale) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const char* scale : {"1e6", "1e9"}) {
-        const std::string text = svg(
-            SIZE, fmt::format("<g id=\"g\" transform=\"scale({})\"><text>\n  <tspan>A</tspan>\n  <tspan>B</tspan>\n</text></g>",
-                              scale));
+    for (const char* scale : {"4e6", "1e7"}) {
+        const std::string text = svg(SIZE, fmt::format("<g id=\"g\" transform=\"scale({})\"><text font-size=\"0.01\">\n"
+                                                       "  <tspan>A</tspan>\n  <tspan>B</tspan>\n</text></g>",
+                                                       scale));
         EXPECT_EXIT(
             {
                 auto tree = raster::parse_svg_tree(text);

@@ -131,6 +131,55 @@ TEST(TextTooLarge, IsFoundWhicheverWayTheSizeIsGiven) {
     }
 }
 
+// Text that may come out larger on the device than the raster module lets
+// it, at the largest scale it draws (the drawing's smaller side on 32,767
+// pixels), through every way a drawing stretches it.
+TEST(TextTooLarge, IsFoundAtTheLargestScaleWhicheverWayItIsStretched) {
+    constexpr const char* SQUARE = R"~(width="900" height="900" xmlns:xlink="http://www.w3.org/1999/xlink")~";
+    const struct {
+        const char* way;
+        const char* size_attributes;
+        const char* body;
+        const char* pixels;
+    } cases[] = {
+        {"transform", SQUARE, R"~(<g transform="scale(1e5)"><text id="t">M</text></g>)~", "4.36893e+07"},
+        {"skew", SQUARE, R"~(<g transform="rotate(30) skewX(89.999)"><text id="t">M</text></g>)~", "2.50321e+07"},
+        {"matrix", SQUARE, R"~(<text id="t" transform="matrix(0 1e5 -1 0 0 0)">M</text>)~", "4.36893e+07"},
+        {"CSS transform of a sheet", SQUARE,
+         R"~(<style>.big{transform:scale(1e5)}</style><g class="big"><text id="t">M</text></g>)~", "4.36893e+07"},
+        {"root viewBox", R"~(width="900" height="900" viewBox="0 0 0.009 0.009")~", R"~(<text id="t">M</text>)~",
+         "4.36893e+07"},
+        {"nested svg", SQUARE, R"~(<svg width="900" height="900" viewBox="0 0 0.009 0.009"><text id="t">M</text></svg>)~",
+         "4.36893e+07"},
+        {"symbol drawn by use", SQUARE,
+         R"~(<symbol id="s" viewBox="0 0 0.009 0.009"><text id="t">M</text></symbol><use xlink:href="#s" width="900" height="900"/>)~",
+         "4.36893e+07"},
+        {"marker in stroke widths", SQUARE,
+         R"~(<marker id="m"><text id="t">M</text></marker><path d="M0 0L9 9" style="stroke-width:1e5" marker-end="url(#m)"/>)~",
+         "4.36893e+07"},
+        {"pattern drawn in a stretched user space", SQUARE,
+         R"~(<pattern id="p" width="9" height="9" patternUnits="userSpaceOnUse"><text id="t">M</text></pattern>
+            <g transform="scale(1e5)"><rect width="9" height="9" fill="url(#p)"/></g>)~",
+         "4.36893e+07"},
+        {"pattern content in the box of what it fills", SQUARE,
+         R"~(<pattern id="p" patternContentUnits="objectBoundingBox"><text id="t">M</text></pattern><rect width="9" height="9" fill="url(#p)"/>)~",
+         "without bound"},
+        {"clip path in the box of what it clips", SQUARE,
+         R"~(<clipPath id="c" clipPathUnits="objectBoundingBox"><text id="t">M</text></clipPath><rect width="9" height="9" clip-path="url(#c)"/>)~",
+         "without bound"},
+        {"viewport above 100 %", SQUARE,
+         R"~(<svg width="1000%" height="100" viewBox="0 0 9 9"><text id="t">M</text></svg>)~", "without bound"},
+    };
+    for (const auto& c : cases) {
+        const auto tree = raster::parse_svg_tree(svg(c.size_attributes, c.body));
+        ASSERT_FALSE(tree) << c.way;
+        EXPECT_EQ(tree.error(),
+                  fmt::format("Element 't' has text too large to lay out (font size {} pixels at the largest scale)",
+                              c.pixels))
+            << c.way;
+    }
+}
+
 // Text that drawings use, up to the limit and with the relative sizes they
 // use, is drawn; so is text that only the face's metadata holds.
 TEST(TextTooLarge, TextOfTheSizesDrawingsUseIsDrawn) {
@@ -151,12 +200,35 @@ TEST(TextTooLarge, TextOfTheSizesDrawingsUseIsDrawn) {
          R"~(<metadata><horavelle><text id="t" value="1" font-size="2e7"/></horavelle></metadata>
             <text y="800" font-size="10000">M</text>)~"},
         {"line height and weight of the shorthand", R"~(<text y="800" style="font:900 10000px/2e7 serif">M</text>)~"},
+        {"rotated and scaled", R"~(<g transform="rotate(30) scale(2 3)"><text y="300" font-size="200">M</text></g>)~"},
+        {"a clip path, a mask and a marker of text", R"~(<clipPath id="c"><text y="800" font-size="800">M</text></clipPath>
+            <mask id="k"><text y="800" font-size="800" fill="white">M</text></mask>
+            <marker id="m" markerWidth="30" markerHeight="30"><text y="20" font-size="20">M</text></marker>
+            <rect width="900" height="900" clip-path="url(#c)"/><rect width="900" height="900" mask="url(#k)"/>
+            <path d="M10 10L90 90" stroke="black" stroke-width="3" marker-end="url(#m)"/>)~"},
     };
     for (const auto& c : cases) {
         const auto tree = raster::parse_svg_tree(svg(XLINK, c.body));
         ASSERT_TRUE(tree) << c.what << ": " << tree.error();
         (void)raster::render_tree_to_fit(*tree, 90, 90);
         EXPECT_TRUE(raster::drawing_bounds(*tree)) << c.what;  // the text is laid out
+    }
+}
+
+// Faces drawn in units of their own size, or small ones with large text,
+// are drawn too: the text stays within what the device takes at any scale.
+TEST(TextTooLarge, SmallDrawingsWithTheirTextAreDrawn) {
+    const struct {
+        const char* size_attributes;
+        const char* body;
+    } cases[] = {
+        {R"~(width="400" height="400" viewBox="0 0 1 1")~", R"~(<text y="0.5" font-size="0.1">12</text>)~"},
+        {R"~(width="100" height="100")~", R"~(<text x="-5000" y="5000" font-size="10000">M</text>)~"},
+    };
+    for (const auto& c : cases) {
+        const auto tree = raster::parse_svg_tree(svg(c.size_attributes, c.body));
+        ASSERT_TRUE(tree) << c.size_attributes << ": " << tree.error();
+        EXPECT_TRUE(raster::drawing_bounds(*tree)) << c.size_attributes;
     }
 }
 
@@ -180,7 +252,7 @@ TEST(TextTooLarge, NestedDocumentsAreScreenedWithWhatTheyInherit) {
     ASSERT_TRUE(document);
     namespace detail = raster::detail;
     EXPECT_TRUE(detail::screen_document_text(*document, nested));  // 240 of the default 12
-    const auto inside = detail::screen_document_text(*document, nested, {.inherited = 1e4, .cuts = {}});
+    const auto inside = detail::screen_document_text(*document, nested, {.inherited = 1e4, .cuts = {}, .any_element_inherits = true});
     ASSERT_FALSE(inside);
     EXPECT_EQ(inside.error(), "Element <text> at line 2, column 3 has text too large to lay out (font size 200000)");
 }

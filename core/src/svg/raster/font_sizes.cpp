@@ -27,46 +27,53 @@ constexpr double UNBOUNDED = std::numeric_limits<double>::infinity();
 struct Reach {
     double absolute = 0;
     double relative = 0;
+    // Whether the size may also be the parent's: unless a presentation
+    // attribute that librsvg takes sets it, whatever else may override that.
+    bool inherits = true;
 
     void add(const Reach& other) {
         absolute = std::max(absolute, other.absolute);
         relative = std::max(relative, other.relative);
     }
-    // The element may always inherit its parent's size.
-    double of(double parent) const { return std::max(absolute, std::max(relative, 1.0) * parent); }
+    double of(double parent) const {
+        return std::max(absolute, (inherits ? std::max(relative, 1.0) : relative) * parent);
+    }
 };
 
-// The size of the number a numeric token starts with (its sign left out),
-// and the text after it: the unit, `%` or nothing.
-double number_at_start(std::string_view token, std::string_view& rest) {
-    std::size_t at = 0;
-    if (at < token.size() && (token[at] == '+' || token[at] == '-')) ++at;
-    const std::size_t start = at;
-    auto digits = [&] {
-        while (at < token.size() && token[at] >= '0' && token[at] <= '9') ++at;
-    };
-    digits();
-    if (at + 1 < token.size() && token[at] == '.' && token[at + 1] >= '0' && token[at + 1] <= '9') {
-        ++at;
-        digits();
-    }
-    if (at < token.size() && (token[at] == 'e' || token[at] == 'E')) {
-        std::size_t exponent = at + 1;
-        if (exponent < token.size() && (token[exponent] == '+' || token[exponent] == '-')) ++exponent;
-        if (exponent < token.size() && token[exponent] >= '0' && token[exponent] <= '9') {
-            at = exponent;
-            digits();
+// Whether librsvg takes a presentation attribute's font size: one length
+// (finite in single precision, in a unit it knows), percentage, number or
+// size keyword.
+bool sets_font_size(std::string_view value) {
+    CssTokenizer tokens(value);
+    int count = 0;
+    bool taken = false;
+    while (const auto token = tokens.next()) {
+        if (token->kind == CssKind::white_space) continue;
+        if (++count > 1) return false;
+        const std::string_view text = token->range.in(value);
+        std::string_view unit;
+        switch (token->kind) {
+        case CssKind::number:
+        case CssKind::percentage:
+        case CssKind::dimension: {
+            const double number = css_number(text, unit);
+            const std::string name = ascii_lower(css_decoded(unit));
+            const bool known = token->kind != CssKind::dimension || name == "px" || name == "em" || name == "ex" ||
+                               name == "in" || name == "cm" || name == "mm" || name == "pt" || name == "pc";
+            taken = known && number <= std::numeric_limits<float>::max();
+            break;
+        }
+        case CssKind::ident: {
+            const std::string name = ascii_lower(css_decoded(text));
+            taken = name == "larger" || name == "smaller" || name == "xx-small" || name == "x-small" ||
+                    name == "small" || name == "medium" || name == "large" || name == "x-large" || name == "xx-large";
+            break;
+        }
+        default:
+            return false;
         }
     }
-    rest = token.substr(at);
-    // from_chars takes no leading '+' and no leading '.': written out again
-    // with a zero before the point.
-    std::string number = "0";
-    number += token.substr(start, at - start);
-    double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error == std::errc::result_out_of_range) return UNBOUNDED;
-    return std::fabs(value);
+    return taken;
 }
 
 // What a value of `font-size`, or of the `font` shorthand, can set: every
@@ -87,13 +94,13 @@ Reach value_reach(std::string_view value, bool shorthand) {
         std::string_view rest;
         switch (kind) {
         case CssKind::number:
-            reach.absolute = std::max(reach.absolute, number_at_start(text, rest));
+            reach.absolute = std::max(reach.absolute, css_number(text, rest));
             break;
         case CssKind::percentage:
-            reach.relative = std::max(reach.relative, number_at_start(text, rest) / 100);
+            reach.relative = std::max(reach.relative, css_number(text, rest) / 100);
             break;
         case CssKind::dimension: {
-            const double number = number_at_start(text, rest);
+            const double number = css_number(text, rest);
             const std::string unit = ascii_lower(css_decoded(rest));
             double absolute = 0, relative = 0;
             if (unit == "px") absolute = number;
@@ -118,7 +125,8 @@ Reach value_reach(std::string_view value, bool shorthand) {
                        name == "message-box" || name == "small-caption" || name == "status-bar") {
                 reach.absolute = std::max(reach.absolute, DEFAULT_FONT_SIZE);
             }
-            // `smaller`, `inherit` and `unset` stay within what the parent has.
+            // `smaller` stays within what the parent has.
+            if (name == "inherit" || name == "unset") reach.relative = std::max(reach.relative, 1.0);
             break;
         }
         default:
@@ -142,7 +150,10 @@ Reach declarations_reach(std::span<const Declaration> declarations) {
 Reach attributes_reach(const xml::Node& element) {
     Reach reach;
     for (const xml::Attribute& attribute : element.attributes) {
-        if (attribute.local_name == "font-size") reach.add(value_reach(attribute.value, false));
+        if (attribute.local_name == "font-size") {
+            reach.add(value_reach(attribute.value, false));
+            if (attribute.namespace_uri.empty() && sets_font_size(attribute.value)) reach.inherits = false;
+        }
         if (attribute.local_name == "font") reach.add(value_reach(attribute.value, true));
         if (attribute.local_name == "style") reach.add(declarations_reach(style_declarations(attribute.value)));
     }
@@ -167,6 +178,11 @@ std::vector<std::string_view> use_references(const xml::Node& use) {
 
 std::vector<double> font_size_bounds(const xml::Document& document, std::string_view text,
                                      const FontSizeScope& scope) {
+    return font_size_bounds(document, StyleSheets::of(document, text, scope.cuts), scope);
+}
+
+std::vector<double> font_size_bounds(const xml::Document& document, const StyleSheets& sheets,
+                                     const FontSizeScope& scope) {
     const std::size_t size = document.size();
     std::vector<double> bounds(size, 0.0);
     std::vector<bool> seen(size, false);  // an element that librsvg is given
@@ -182,7 +198,6 @@ std::vector<double> font_size_bounds(const xml::Document& document, std::string_
             seen[id] = node.is_element();
         }
     }
-    const StyleSheets sheets = StyleSheets::of(document, text, scope.cuts);
     if (sheets.incomplete()) {
         for (xml::NodeId id = 0; id < size; ++id) bounds[id] = seen[id] ? UNBOUNDED : 0.0;
         return bounds;
@@ -226,7 +241,8 @@ std::vector<double> font_size_bounds(const xml::Document& document, std::string_
         for (xml::NodeId id = top; id < document.node(top).subtree_end; ++id) {
             if (!seen[id]) continue;
             const xml::NodeId parent = document.node(id).parent;
-            const double inherited = std::max({scope.inherited, parent == xml::no_node ? 0.0 : bounds[parent],
+            const double floor = parent == xml::no_node || scope.any_element_inherits ? scope.inherited : 0.0;
+            const double inherited = std::max({floor, parent == xml::no_node ? 0.0 : bounds[parent],
                                                id_of[id] == NO_ID ? 0.0 : from_uses[id_of[id]]});
             bounds[id] = own[id].of(inherited);
         }

@@ -3,6 +3,8 @@
 // upper bound for every element of a drawing, in user units, whatever the
 // cascade decides among the values the drawing gives.
 
+#include "style_sheets.hpp"
+
 #include "horavelle_platform/xml.hpp"
 
 #include <span>
@@ -18,11 +20,14 @@ inline constexpr double DEFAULT_FONT_SIZE = 12;
 struct FontSizeScope {
     // What the drawing's root inherits: DEFAULT_FONT_SIZE for a drawing of
     // its own; for a document whose elements a `use` element of another
-    // draws, the bound of that `use` element, which any of them may inherit.
+    // draws, the bound of that `use` element.
     double inherited = DEFAULT_FONT_SIZE;
     // Sorted, disjoint ranges of the text that librsvg is not given: their
     // elements take no part.
     std::span<const horavelle_platform::xml::ByteRange> cuts;
+    // Whether any element may inherit `inherited` rather than its parent's
+    // size: so for a document that a `use` draws from, which may be any.
+    bool any_element_inherits = false;
 };
 
 // Where, for each node of the document (by id), its font size can reach:
@@ -34,7 +39,8 @@ struct FontSizeScope {
 // not, and those of every rule of the drawing's style sheets whose selector
 // may match it (see style_sheets.hpp). A size relative to the parent's (`em`,
 // `ex`, `%`, `larger`) counts against the largest the parent can have, and
-// every element may also inherit that. A `use` element passes its own bound
+// an element may also inherit that unless a presentation attribute that
+// librsvg takes sets its size. A `use` element passes its own bound
 // on to the element it draws, and so down a chain of them; where, after
 // MAX_USE_ROUNDS rounds, a chain still raises the bound it passes on (one
 // that draws an element around itself, with a relative size on the way),
@@ -43,6 +49,9 @@ struct FontSizeScope {
 // every element without a bound. `text` is the text the document was parsed
 // from.
 std::vector<double> font_size_bounds(const horavelle_platform::xml::Document& document, std::string_view text,
+                                     const FontSizeScope& scope = {});
+// The same with the drawing's sheets read already.
+std::vector<double> font_size_bounds(const horavelle_platform::xml::Document& document, const StyleSheets& sheets,
                                      const FontSizeScope& scope = {});
 
 // Rounds, at most, in which the bounds that `use` elements pass on may still

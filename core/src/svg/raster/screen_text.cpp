@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -42,6 +43,32 @@ std::expected<void, std::string> screen_document_text(const xml::Document& docum
 
 std::expected<void, std::string> screen_text(const SvgTree::Impl& impl) {
     return screen_document_text(impl.document, impl.source, {DEFAULT_FONT_SIZE, impl.cuts});
+}
+
+std::expected<void, std::string> screen_text_scale(const SvgTree::Impl& impl) {
+    const xml::Document& document = impl.document;
+    const StyleSheets sheets = StyleSheets::of(document, impl.source, impl.cuts);
+    const std::vector<double> sizes = font_size_bounds(document, sheets, {DEFAULT_FONT_SIZE, impl.cuts});
+    const std::vector<double> scales = scale_bounds(document, sheets, sizes, impl.cuts);
+    // Pixels per user unit of the root: its viewBox onto the drawing, then
+    // the drawing onto MAX_RENDER_SIDE pixels along its smaller side.
+    const double largest = std::max(std::fabs(impl.canvas.scale_x), std::fabs(impl.canvas.scale_y)) *
+                           double(MAX_RENDER_SIDE) / std::min(double(impl.width), double(impl.height));
+    std::vector<bool> inside_text(document.size(), false);
+    for (xml::NodeId id = 0; id < document.size(); ++id) {
+        const xml::Node& node = document.node(id);
+        if (node.parent != xml::no_node) {
+            const xml::Node& parent = document.node(node.parent);
+            inside_text[id] = inside_text[node.parent] || (parent.local_name == "text" && in_svg_namespace(parent));
+        }
+        if (!lays_out_text(node, inside_text[id]) || sizes[id] == 0) continue;
+        const double device = sizes[id] * scales[id] * largest;
+        if (device <= MAX_TEXT_DEVICE_SIZE) continue;
+        const std::string size = std::isfinite(device) ? fmt::format("{:g}", device) : "without bound";
+        return std::unexpected(fmt::format("{} has text too large to lay out (font size {} pixels at the largest scale)",
+                                           element_label(document, impl.source, id), size));
+    }
+    return {};
 }
 
 }  // namespace horavelle_core::svg::raster::detail

@@ -5,6 +5,7 @@
 // names the first element at fault; the parse of the drawing fails with it.
 
 #include "font_sizes.hpp"
+#include "text_scales.hpp"
 #include "internal.hpp"
 
 #include <expected>
@@ -46,11 +47,32 @@ inline constexpr double MAX_TEXT_FONT_SIZE = 50'000;
 // element: "Element '...' has text too large to lay out (font size ...)".
 // A document nested in a drawing (an image's data URL, or the document a
 // `use` element draws from a data URL) is screened with its own text, and
-// for a `use` the bound of that element in the drawing as `scope.inherited`.
+// for a `use` the bound of that element in the drawing as `scope.inherited`
+// with `scope.any_element_inherits`.
 std::expected<void, std::string> screen_document_text(const horavelle_platform::xml::Document& document,
                                                       std::string_view source, const FontSizeScope& scope = {});
 
 // screen_document_text of the drawing, its cut-out metadata left aside.
 std::expected<void, std::string> screen_text(const SvgTree::Impl& impl);
+
+// The largest size in pixels that the font of a text may reach on the
+// device. Where a glyph comes out larger than FreeType can size a font (65,535
+// pixels), cairo draws its outline instead, and librsvg measures the text by
+// filling that outline: in a rotated or sheared user space the curves of a
+// glyph 10^8 pixels long take minutes to measure, and one 10^6 to 10^7 pixels
+// long seconds. This limit lets text of 10,000 user units through in every
+// drawing whose smaller side is 80 user units or more, drawn at any scale
+// the raster module draws.
+inline constexpr double MAX_TEXT_DEVICE_SIZE = 4'194'304;  // 2^22
+
+// Text of a drawing whose font size on the device may pass
+// MAX_TEXT_DEVICE_SIZE at the largest scale the raster module draws it: the
+// drawing fitted into MAX_RENDER_SIDE pixels on its smaller side (a group
+// cut to its box is drawn no larger than that either), times how much every
+// transform and viewport on the way can stretch it (text_scales.hpp). The
+// message names the first such element: "Element '...' has text too large to
+// lay out (font size ... pixels at the largest scale)". Called once the
+// drawing's size and viewBox are known, before librsvg lays out any text.
+std::expected<void, std::string> screen_text_scale(const SvgTree::Impl& impl);
 
 }  // namespace horavelle_core::svg::raster::detail

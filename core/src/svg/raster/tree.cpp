@@ -210,6 +210,7 @@ std::expected<SvgTree, std::string> parse(std::string_view text) {
         set_attribute("height", fmt::format("{}", double(impl->height) * impl->work_scale));
     }
     impl->canvas = canvas_map(doc.root(), size, impl->width, impl->height);
+    if (auto screened = detail::screen_text_scale(*impl); !screened) return std::unexpected(std::move(screened.error()));
     if (impl->base_edits.size() > loaded_edits) {
         handle = detail::load_handle(detail::apply_edits(impl->source, impl->base_edits));
         if (!handle) return std::unexpected(handle.error());

@@ -73,7 +73,7 @@ TEST(EmptySpans, RunsThatLibrsvgTakesOutEntirelyBecomeAZeroWidthSpace) {
 TEST(EmptySpans, IndentedTextDrawsAtAnyScale) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const char* scale : {"4e6", "1e7"}) {
-        const std::string text = svg(SIZE, fmt::format("<g id=\"g\" transform=\"scale({})\"><text font-size=\"0.01\">\n"
+        const std::string text = svg(SIZE, fmt::format("<g id=\"g\" transform=\"scale({})\"><text font-size=\"0.0005\">\n"
                                                        "  <tspan>A</tspan>\n  <tspan>B</tspan>\n</text></g>",
                                                        scale));
         EXPECT_EXIT(

@@ -181,49 +181,51 @@ TEST(TextTooLarge, IsFoundAtTheLargestScaleWhicheverWayItIsStretched) {
 }
 
 // Text that drawings use, up to the limit and with the relative sizes they
-// use, is drawn; so is text that only the face's metadata holds.
+// use, is drawn; so is text that only the face's metadata holds. (The
+// drawing is large enough for text of 50,000 user units to stay within what
+// the device takes at any scale.)
 TEST(TextTooLarge, TextOfTheSizesDrawingsUseIsDrawn) {
     const struct {
         const char* what;
         const char* body;
     } cases[] = {
-        {"ten thousand user units", R"~(<text y="800" font-size="10000">M</text>)~"},
-        {"at the limit", R"~(<text y="800" font-size="50000">M</text>)~"},
+        {"ten thousand user units", R"~(<text y="8000" font-size="10000">M</text>)~"},
+        {"at the limit", R"~(<text y="8000" font-size="50000">M</text>)~"},
         {"relative sizes", R"~(<style>.sub{font-size:80%}.big{font-size:1.5em}</style>
-            <g font-size="5000"><text y="800" class="big" font-size="larger">M<tspan class="sub">m</tspan></text></g>)~"},
+            <g font-size="5000"><text y="8000" class="big" font-size="larger">M<tspan class="sub">m</tspan></text></g>)~"},
         {"sheet rules for other elements",
          R"~(<style>.title{font-size:2e6px} #other{font:2e6px serif} rect{font-size:50em}</style>
-            <rect width="1" height="1"/><text y="800" font-size="10000" class="titles">M</text>)~"},
+            <rect width="1" height="1"/><text y="8000" font-size="10000" class="titles">M</text>)~"},
         {"text drawn by uses", R"~(<defs><text id="s" font-size="2em">M</text></defs>
-            <use xlink:href="#s" font-size="5000" y="800"/><use xlink:href="#s"/>)~"},
+            <use xlink:href="#s" font-size="5000" y="8000"/><use xlink:href="#s"/>)~"},
         {"huge text only in the face's metadata",
          R"~(<metadata><horavelle><text id="t" value="1" font-size="2e7"/></horavelle></metadata>
-            <text y="800" font-size="10000">M</text>)~"},
-        {"line height and weight of the shorthand", R"~(<text y="800" style="font:900 10000px/2e7 serif">M</text>)~"},
+            <text y="8000" font-size="10000">M</text>)~"},
+        {"line height and weight of the shorthand", R"~(<text y="8000" style="font:900 10000px/2e7 serif">M</text>)~"},
         {"rotated and scaled", R"~(<g transform="rotate(30) scale(2 3)"><text y="300" font-size="200">M</text></g>)~"},
-        {"a clip path, a mask and a marker of text", R"~(<clipPath id="c"><text y="800" font-size="800">M</text></clipPath>
-            <mask id="k"><text y="800" font-size="800" fill="white">M</text></mask>
+        {"a clip path, a mask and a marker of text", R"~(<clipPath id="c"><text y="8000" font-size="800">M</text></clipPath>
+            <mask id="k"><text y="8000" font-size="800" fill="white">M</text></mask>
             <marker id="m" markerWidth="30" markerHeight="30"><text y="20" font-size="20">M</text></marker>
-            <rect width="900" height="900" clip-path="url(#c)"/><rect width="900" height="900" mask="url(#k)"/>
+            <rect width="1e4" height="1e4" clip-path="url(#c)"/><rect width="1e4" height="1e4" mask="url(#k)"/>
             <path d="M10 10L90 90" stroke="black" stroke-width="3" marker-end="url(#m)"/>)~"},
     };
     for (const auto& c : cases) {
-        const auto tree = raster::parse_svg_tree(svg(XLINK, c.body));
+        const auto tree = raster::parse_svg_tree(svg(R"~(width="1e4" height="1e4" xmlns:xlink="http://www.w3.org/1999/xlink")~", c.body));
         ASSERT_TRUE(tree) << c.what << ": " << tree.error();
         (void)raster::render_tree_to_fit(*tree, 90, 90);
         EXPECT_TRUE(raster::drawing_bounds(*tree)) << c.what;  // the text is laid out
     }
 }
 
-// Faces drawn in units of their own size, or small ones with large text,
-// are drawn too: the text stays within what the device takes at any scale.
+// Faces drawn in units of their own size, and small ones with text up to 8
+// times their size, are drawn too.
 TEST(TextTooLarge, SmallDrawingsWithTheirTextAreDrawn) {
     const struct {
         const char* size_attributes;
         const char* body;
     } cases[] = {
         {R"~(width="400" height="400" viewBox="0 0 1 1")~", R"~(<text y="0.5" font-size="0.1">12</text>)~"},
-        {R"~(width="100" height="100")~", R"~(<text x="-5000" y="5000" font-size="10000">M</text>)~"},
+        {R"~(width="100" height="200")~", R"~(<text x="-300" y="300" font-size="800">M</text>)~"},
     };
     for (const auto& c : cases) {
         const auto tree = raster::parse_svg_tree(svg(c.size_attributes, c.body));
@@ -240,7 +242,7 @@ TEST(TextTooLarge, AUseInsideWhatItDrawsLeavesTheSizeWithoutBoundOnlyWhereItGrow
     ASSERT_FALSE(growing);
     EXPECT_EQ(growing.error(), "Element 't' has text too large to lay out (font size without bound)");
     const auto steady = raster::parse_svg_tree(
-        svg(XLINK, R"~(<g id="a" font-size="10000"><text id="t">M</text><use xlink:href="#a"/></g>)~"));
+        svg(XLINK, R"~(<g id="a" font-size="1000"><text id="t">M</text><use xlink:href="#a"/></g>)~"));
     EXPECT_TRUE(steady) << steady.error();
 }
 

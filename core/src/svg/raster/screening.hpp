@@ -56,14 +56,14 @@ std::expected<void, std::string> screen_document_text(const horavelle_platform::
 std::expected<void, std::string> screen_text(const SvgTree::Impl& impl);
 
 // The largest size in pixels that the font of a text may reach on the
-// device. Where a glyph comes out larger than FreeType can size a font (65,535
-// pixels), cairo draws its outline instead, and librsvg measures the text by
-// filling that outline: in a rotated or sheared user space the curves of a
-// glyph 10^8 pixels long take minutes to measure, and one 10^6 to 10^7 pixels
-// long seconds. This limit lets text of 10,000 user units through in every
-// drawing whose smaller side is 80 user units or more, drawn at any scale
-// the raster module draws.
-inline constexpr double MAX_TEXT_DEVICE_SIZE = 4'194'304;  // 2^22
+// device. Past what FreeType can size (65,535 pixels) librsvg measures text
+// by filling the outlines of its glyphs, and in a rotated or sheared user
+// space curved glyphs of 400,000 pixels and more take from half a minute to
+// minutes to measure, 200 letters at a time (one of 262,144 pixels a few
+// seconds at most). At the largest scale the raster module draws, the
+// drawing's smaller side on MAX_RENDER_SIDE pixels, text up to 8 times that
+// side is let through (10,000 user units in a drawing of 1,250).
+inline constexpr double MAX_TEXT_DEVICE_SIZE = 262'144;  // 2^18
 
 // Text of a drawing whose font size on the device may pass
 // MAX_TEXT_DEVICE_SIZE at the largest scale the raster module draws it: the

@@ -3,9 +3,9 @@
 
 #include "empty_spans.hpp"
 
-#include <algorithm>
+#include "text_content.hpp"
+
 #include <string>
-#include <unordered_map>
 
 namespace horavelle_core::svg::raster::detail {
 
@@ -43,38 +43,15 @@ WhiteSpace white_space_of(std::string_view text) {
     return found;
 }
 
-bool is_svg(const xml::Node& node, std::string_view local_name) {
-    return node.is_element() && node.local_name == local_name && in_svg_namespace(node);
-}
-
-// The ids that a tref names as `#id`, with or without the XLink namespace.
-std::vector<std::string_view> tref_references(const xml::Node& tref) {
-    std::vector<std::string_view> ids;
-    for (const xml::Attribute& attribute : tref.attributes) {
-        if (attribute.local_name != "href") continue;
-        if (!attribute.namespace_uri.empty() && attribute.namespace_uri != xml::xlink_namespace) continue;
-        const std::string_view reference = trim(attribute.value);
-        if (!reference.empty() && reference.front() == '#') ids.push_back(reference.substr(1));
-    }
-    return ids;
-}
-
 }  // namespace
 
 std::vector<Edit> empty_span_edits(const xml::Document& document, std::span<const xml::ByteRange> cuts) {
     const std::size_t size = document.size();
-    std::vector<bool> seen(size, false);      // an element that librsvg is given
+    const std::vector<bool> seen = elements_given(document, cuts);
     std::vector<bool> preserve(size, false);  // xml:space="preserve" holds
-    std::size_t cut = 0;
     for (xml::NodeId id = 0; id < size; ++id) {
+        if (!seen[id]) continue;
         const xml::Node& node = document.node(id);
-        while (cut < cuts.size() && cuts[cut].end <= node.range.start) ++cut;
-        if (cut < cuts.size() && node.range.start >= cuts[cut].start) {
-            id = node.subtree_end - 1;
-            continue;
-        }
-        if (!node.is_element()) continue;
-        seen[id] = true;
         preserve[id] = node.parent != xml::no_node && preserve[node.parent];
         // Another value is refused, and the parent's holds.
         if (const xml::Attribute* space = node.attribute_ns(XML_NAMESPACE, "space")) {
@@ -82,34 +59,10 @@ std::vector<Edit> empty_span_edits(const xml::Document& document, std::span<cons
             if (space->value == "default") preserve[id] = false;
         }
     }
-
-    // The elements whose runs librsvg may lay out in xml:space="default".
-    std::vector<bool> laid_out(size, false);
-    std::unordered_map<std::string_view, std::vector<xml::NodeId>> by_id;
-    for (xml::NodeId id = 0; id < size; ++id) {
-        if (!seen[id]) continue;
-        if (const xml::Attribute* attribute = document.node(id).id()) by_id[attribute->value].push_back(id);
-    }
-    std::vector<xml::NodeId> named;  // what trefs in xml:space="default" name
-    for (xml::NodeId id = 0; id < size; ++id) {
-        if (!seen[id] || preserve[id]) continue;
-        const xml::Node& node = document.node(id);
-        laid_out[id] = is_svg(node, "text") || is_svg(node, "tspan") || is_svg(node, "a");
-        if (!is_svg(node, "tref")) continue;
-        for (const std::string_view reference : tref_references(node)) {
-            if (const auto found = by_id.find(reference); found != by_id.end()) {
-                named.insert(named.end(), found->second.begin(), found->second.end());
-            }
-        }
-    }
-    std::ranges::sort(named);
-    xml::NodeId marked_to = 0;
-    for (const xml::NodeId top : named) {
-        for (xml::NodeId id = std::max(top, marked_to); id < document.node(top).subtree_end; ++id) {
-            laid_out[id] = seen[id];
-        }
-        marked_to = std::max(marked_to, document.node(top).subtree_end);
-    }
+    // Elements in xml:space="default", and trefs in it.
+    std::vector<bool> default_space(size);
+    for (xml::NodeId id = 0; id < size; ++id) default_space[id] = !preserve[id];
+    const std::vector<bool> laid_out = elements_laid_out(document, seen, default_space);
 
     std::vector<Edit> edits;
     for (xml::NodeId id = 0; id < size; ++id) {

@@ -2,6 +2,7 @@
 
 #include "empty_spans.hpp"
 #include "internal.hpp"
+#include "missing_glyphs.hpp"
 #include "screening.hpp"
 
 #include <fmt/format.h>
@@ -182,8 +183,13 @@ std::expected<SvgTree, std::string> parse(std::string_view text) {
     for (const auto screen : {detail::screen_images, detail::screen_text}) {
         if (auto screened = screen(*impl); !screened) return std::unexpected(std::move(screened.error()));
     }
-    // Character data it would lay out empty is given a zero-width space.
+    // Character data it would lay out empty is given a zero-width space, and
+    // characters no font has are replaced.
     std::ranges::move(detail::empty_span_edits(doc, impl->cuts), std::back_inserter(impl->base_edits));
+    if (holds_text(text)) {
+        std::ranges::move(detail::missing_glyph_edits(doc, impl->cuts, detail::any_font_covers),
+                          std::back_inserter(impl->base_edits));
+    }
     impl->content_edits = impl->base_edits;
     auto handle = detail::load_handle(detail::apply_edits(impl->source, impl->base_edits));
     if (!handle) return std::unexpected(handle.error());

@@ -63,14 +63,14 @@ TEST(MissingGlyphs, CharactersNoFontHasAreReplacedWhereTextIsLaidOut) {
 }
 
 // A character no font has, at a font size and scale where its box overflows
-// (3,300 user units at a thousandth of a pixel per unit), in a process of
+// (4,000 user units at a thousandth of a pixel per unit), in a process of
 // its own: the face draws.
 TEST(MissingGlyphs, TextWithACharacterNoFontHasDrawsAtAnyScale) {
     ASSERT_FALSE(detail::any_font_covers(0xf0000)) << "a font has the test's character";
     ASSERT_TRUE(detail::any_font_covers('M'));
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string text =
-        svg(SIZE, R"~(<g id="g" transform="scale(0.001)"><text y="4000" font-size="3300">M&#xF0000;</text></g>)~");
+        svg(SIZE, R"~(<g id="g" transform="scale(0.001)"><text y="4000" font-size="4000">M&#xF0000;</text></g>)~");
     EXPECT_EXIT(
         {
             auto tree = raster::parse_svg_tree(text);

@@ -1,7 +1,14 @@
 #!/usr/bin/env python3
-"""Where librsvg's text layout aborts: the smallest font size, in user units,
-at which drawing one text ends the process, for each way of drawing it, each
-total scale, font and text feature.
+"""Where librsvg's text layout aborts or runs for minutes, drawing one text in a
+process of its own. Three parts (--part):
+
+  sizes  the smallest font size, in user units, at which drawing one text ends the
+         process, for each way of drawing it, each total scale, font and text
+         feature (below);
+  empty  the scales, in device pixels per user unit, at which a piece of text that
+         librsvg lays out empty ends the process, for each font size and text;
+  slow   how long drawing 200 letters takes as their size on the device grows, in
+         user spaces rotated, sheared or stretched along one axis.
 
 Every case is a drawing of 900 x 900 user units holding one text in a group
 (id "g") under `scale(S)`, drawn once by bench-text_probe (bench/text_layout/
@@ -14,7 +21,7 @@ reports that first size, and how many sizes above it were drawn all the same
 saturates, whether the layout overflows depends on the scale).
 
     python3 bench/text_layout/text_boundary.py --build build/default [--jobs 6] \\
-        [--only NAME-SUBSTRING] [--markdown]
+        [--part sizes|empty|slow] [--only NAME-SUBSTRING]
 
 The ways of drawing are the raster module's: `librsvg` (librsvg alone, the whole
 drawing under a plain scale, with the program's fonts), `fit` (render_svg_to_fit
@@ -29,6 +36,8 @@ import argparse
 import math
 import os
 import sys
+import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -119,7 +128,7 @@ def outcome(probe, folder, index, way, arguments, options, size):
     options = dict(options)
     if "style" in options:
         options["style"] = options["style"].format(size=size)
-    path = os.path.join(folder, f"case-{index}-{os.getpid()}-{size!r}.svg")
+    path = os.path.join(folder, f"case-{index}-{os.getpid()}-{threading.get_ident()}-{size!r}.svg")
     with open(path, "w", encoding="utf-8") as file:
         file.write(drawing(size, **options))
     try:
@@ -156,14 +165,99 @@ def boundary(probe, folder, index, case):
     return name, high, drawn_above, kinds
 
 
+# Bodies of text that librsvg lays out empty (and one it does not, to compare).
+EMPTY = {
+    "a lone space": "<text font-size=\"{size}\"> </text>",
+    "a line break between two tspans": "<text font-size=\"{size}\"><tspan>A</tspan>\n<tspan>B</tspan></text>",
+    "a no-break space": "<text font-size=\"{size}\">&#xA0;</text>",
+    "vertical, a lone space": "<text font-size=\"{size}\" writing-mode=\"tb\"> </text>",
+    "a zero-width space (not empty)": "<text font-size=\"{size}\">&#x200B;</text>",
+}
+
+
+def empty_band(probe, folder, body, size, transform):
+    """The lowest and highest scale (10^-2 .. 10^12, 4 a decade, then narrowed)
+    at which the body aborts, or None."""
+    def aborts(scale):
+        inner = f'<g transform="{transform.format(s=repr(scale))}">{body.format(size=size)}</g>'
+        return outcome(probe, folder, 0, "librsvg", ["1"], {"inner": lambda _: inner}, scale) == "abort"
+    grid = [10 ** (i / 4) for i in range(-8, 49)]
+    results = [aborts(scale) for scale in grid]
+    hits = [i for i, hit in enumerate(results) if hit]
+    if not hits:
+        return None
+
+    def edge(low, high, low_aborts):
+        while high / low > 1.001:
+            middle = math.sqrt(low * high)
+            if aborts(middle) == low_aborts:
+                low = middle
+            else:
+                high = middle
+        return high if not low_aborts else low
+    first, last = hits[0], hits[-1]
+    lowest = edge(grid[first - 1], grid[first], False) if first > 0 else grid[0]
+    highest = edge(grid[last], grid[last + 1], True) if last + 1 < len(grid) else grid[-1]
+    return lowest, highest, len(hits) == last - first + 1
+
+
+def run_empty(probe, folder, jobs, only):
+    print("| text | font size | transform | aborts from (px per unit) | to | one band |")
+    print("|---|---|---|---|---|---|")
+    cases = [(name, body, size, transform) for name, body in EMPTY.items() for size in ["0.001", "12", "1000"]
+             for transform in ["scale({s})", "rotate(33) scale({s})", "scale(1 {s})", "scale({s} 1)"]
+             if only in name and (size == "12" or transform == "scale({s})")]
+    with ThreadPoolExecutor(jobs) as pool:
+        found = list(pool.map(lambda c: empty_band(probe, folder, c[1], c[2], c[3]), cases))
+    for (name, _, size, transform), band in zip(cases, found):
+        shown = transform.format(s="s")
+        if band is None:
+            print(f"| {name} | {size} | {shown} | none | | |")
+        else:
+            print(f"| {name} | {size} | {shown} | {band[0]:.4g} | {band[1]:.4g} | {'yes' if band[2] else 'no'} |")
+
+
+SLOW_TEXT = "Hello, world! 0123456789 " * 8  # 200 letters
+
+
+def run_slow(probe, folder, jobs, only):
+    """Seconds to draw 200 letters (librsvg alone), by the font's size on the device."""
+    rows = []
+    for font_size in [1000, 10000]:
+        for transform in ["scale({s})", "rotate(33) scale({s})", "rotate(33) scale({s} 1)", "skewX(60) scale({s})"]:
+            for device in [65536, 131072, 262144, 524288, 1048576, 4194304, 16777216, 1e8]:
+                rows.append((font_size, transform, device))
+    rows = [row for row in rows if only in row[1]]
+
+    def timed(row):
+        font_size, transform, device = row
+        scale = device / font_size
+        inner = (f'<g transform="{transform.format(s=repr(scale))}"><text y="800" font-size="{font_size}">'
+                 f"{SLOW_TEXT}</text></g>")
+        started = time.monotonic()
+        result = outcome(probe, folder, 0, "librsvg", ["1"], {"inner": lambda _: inner}, device)
+        return time.monotonic() - started, result
+    with ThreadPoolExecutor(jobs) as pool:
+        found = list(pool.map(timed, rows))
+    print("| font size (user units) | transform | size on the device (px) | seconds | outcome |")
+    print("|---|---|---|---|---|")
+    for (font_size, transform, device), (seconds, result) in zip(rows, found):
+        print(f"| {font_size} | {transform.format(s='s')} | {device:g} | {seconds:.1f} | {result} |")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="build folder holding bench/bench-text_probe")
     parser.add_argument("--jobs", type=int, default=6)
     parser.add_argument("--only", default="", help="only the cases whose name holds this text")
     parser.add_argument("--folder", default="/tmp", help="where the drawings are written for a moment")
+    parser.add_argument("--part", choices=["sizes", "empty", "slow"], default="sizes")
     arguments = parser.parse_args()
     probe = os.path.join(arguments.build, PROBE_IN_BUILD)
+    if arguments.part == "empty":
+        return run_empty(probe, arguments.folder, arguments.jobs, arguments.only)
+    if arguments.part == "slow":
+        return run_slow(probe, arguments.folder, arguments.jobs, arguments.only)
     chosen = [case for case in cases() if arguments.only in case[0]]
     print("| case | first size that aborts (user units) | grid sizes above it drawn | outcomes seen |")
     print("|---|---|---|---|")

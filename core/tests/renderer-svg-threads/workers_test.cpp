@@ -1,6 +1,7 @@
 // The renderer with its workers on real detached threads (recording GPU back
-// end): the hand-over, a restyle, a background, a resize during a restyle and
-// a preparation dropped before its worker answers.
+// end): the hand-over, a restyle, a background, resizes (their looks made on
+// workers, one during a restyle) and a preparation dropped before its worker
+// answers.
 
 #include "horavelle_core/renderer/svg/renderer.hpp"
 
@@ -115,15 +116,49 @@ TEST(RendererWorkers, AResizeDuringARestyleAbandonsItAndTheFreshOneArrives) {
     ASSERT_TRUE(renderer->restyle_pending());
     renderer->resize(1000, 500);
     t.instance.recorder()->set_surface_size(1000, 500);
-    EXPECT_FALSE(renderer->restyle_pending());
+    EXPECT_TRUE(renderer->resize_pending());  // the restyle is abandoned for the new size's look
     renderer->render({12, 30, 1, 0});
     EXPECT_TRUE(renderer->restyle_pending());
+    // The new size's look, then the abandoned style made anew and the full-size background.
     ASSERT_TRUE(poll_until([&] {
         renderer->render({12, 30, 2, 0});
         return !renderer->restyle_pending() && !renderer->background_pending();
     }));
     EXPECT_FALSE(renderer->crossfading());
     EXPECT_EQ(renderer->fitted_size(), (sr::PixelSize{900, 450}));
+    EXPECT_EQ(renderer->background_svg().find("id=\"deco\""), std::string::npos);
+}
+
+TEST(RendererWorkers, AResizeDrawsItsPicturesOnAWorkerWhileTheLoopGoesOn) {
+    Threaded t;
+    auto preparation = t.build();
+    ASSERT_TRUE(preparation);
+    auto renderer = hand_over(*preparation);
+    ASSERT_TRUE(renderer);
+    renderer->render({12, 0, 0, 0});
+    ASSERT_TRUE(poll_until([&] {
+        renderer->render({12, 0, 0, 0});
+        return !renderer->background_pending();
+    }));
+
+    auto& recorder = *t.instance.recorder();
+    recorder.clear();
+    renderer->resize(1000, 500);
+    recorder.set_surface_size(1000, 500);
+    ASSERT_TRUE(poll_until([&] {
+        renderer->render({12, 0, 1, 0});
+        return !renderer->resize_pending();
+    }));
+    EXPECT_EQ(renderer->fitted_size(), (sr::PixelSize{900, 450}));
+    // Every picture of the new look was made off this thread; only the
+    // finished quick background was uploaded here.
+    bool hand_made = false;
+    for (const auto& e : recorder.events_of(wgpu::EventKind::CreateTexture)) {
+        if (e.label == "Background") continue;
+        EXPECT_FALSE(e.on_device_thread) << e.text;
+        hand_made = hand_made || e.text.rfind("create_texture 'hand Texture' 900x450 ", 0) == 0;
+    }
+    EXPECT_TRUE(hand_made);
 }
 
 TEST(RendererWorkers, AGlyphOfEmbeddedPicturesIsPreparedOnTheWorker) {

@@ -7,6 +7,8 @@
 
 #include <horavelle_platform/gpu_recording.hpp>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -64,12 +66,22 @@ struct World {
 
     // Runs the oldest job still waiting, on this thread.
     void run_job() {
+        if (jobs.empty()) {
+            ADD_FAILURE() << "no job waits to be run";
+            return;
+        }
         auto job = std::move(jobs.front());
         jobs.erase(jobs.begin());
         job();
     }
     // Drops the oldest job without running it: its sender goes unused.
-    void drop_job() { jobs.erase(jobs.begin()); }
+    void drop_job() {
+        if (jobs.empty()) {
+            ADD_FAILURE() << "no job waits to be dropped";
+            return;
+        }
+        jobs.erase(jobs.begin());
+    }
     void run_all() {
         while (!jobs.empty()) run_job();
     }

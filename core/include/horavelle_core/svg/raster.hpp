@@ -48,6 +48,13 @@ struct PixelSize {
     friend bool operator==(const PixelSize&, const PixelSize&) = default;
 };
 
+// A drawing's size in its own units.
+struct SizeF {
+    float width = 0;
+    float height = 0;
+    friend bool operator==(const SizeF&, const SizeF&) = default;
+};
+
 // A 2D affine transform mapping (x, y) to (xx*x + xy*y + x0, yx*x + yy*y + y0).
 struct Transform {
     double xx = 1, yx = 0, xy = 0, yy = 1, x0 = 0, y0 = 0;
@@ -183,6 +190,8 @@ std::expected<SvgTree, std::string> parse_svg_tree(std::string_view svg_text);
 // The drawing's size fitted into width x height: scale s = min(width / w, height / h)
 // in float, each side truncated; a side may come out 0 (or above MAX_RENDER_SIDE).
 PixelSize fitted_size(const SvgTree& tree, std::uint32_t width, std::uint32_t height);
+// The same for a drawing of this size, without parsing it again.
+PixelSize fitted_size(SizeF drawing, std::uint32_t width, std::uint32_t height);
 
 // fitted_size of a text, or the parser's error.
 std::expected<PixelSize, std::string> fitted_svg_size(std::string_view svg_text, std::uint32_t width,

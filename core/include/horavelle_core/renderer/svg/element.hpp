@@ -91,10 +91,10 @@ private:
 // drew it gave it; hands and digits of one group, and sprites of one group, all
 // give the same.
 //
-// One thread at a time: the pass's preparation, on a worker or on the event
-// loop, and then its digits on the event loop. Nothing here locks; a thread
-// that takes the cache over must be ordered after the last one (the worker's
-// hand-over of its renderers is). The pictures themselves may be released on
+// One thread at a time: the pass's preparation on a worker, and then its
+// digits on the event loop. Nothing here locks; a thread that takes the cache
+// over must be ordered after the last one (the worker's hand-over of its
+// renderers is). The pictures themselves may be released on
 // any thread.
 class GroupPictureCache {
 public:
@@ -159,8 +159,8 @@ public:
     virtual ~ElementRenderer() = default;
 
     // Rasterises the element's drawings and makes its GPU objects for the
-    // context's sizes, replacing those of an earlier call. Called once after
-    // the renderer is made and again after every resize.
+    // context's sizes, replacing those of an earlier call. Called once, on a
+    // worker, after the renderer is made: a new size gets new renderers.
     virtual std::expected<void, std::string> prepare(const PrepareContext& context) = 0;
     // Evaluates the element's formula and writes uniforms or picks what to
     // draw. Once per frame before the pass is recorded; never fails.

@@ -15,10 +15,15 @@
 // worker (a rule or the size gave a new look) and a background worker (the
 // background at the box's full size); their results are taken by later frames.
 // A new look with a fade that keeps the fitted size fades the old one out.
+// A resize sets up the surface, the pipelines and the quad for the new size at
+// once and has a restyle worker make the current look again for it; until that
+// look is taken, the current one is drawn stretched over the new quad.
 //
 // Threads: everything here runs on the event-loop thread except the worker
 // bodies, each on a detached thread of its own that sends exactly one message
-// over its own one-shot channel. Dropping a receiver abandons its job.
+// over its own one-shot channel. Dropping a receiver abandons its job. Nothing
+// that rasterises runs on the event-loop thread: a face may take seconds to
+// draw, and the loop must answer input and signals meanwhile.
 
 #include "horavelle_core/metadata/model.hpp"
 #include "horavelle_core/renderer/face.hpp"
@@ -49,6 +54,7 @@ namespace horavelle_core::renderer::svg::renderer {
 namespace wgpu = horavelle_platform::gpu;
 using horavelle_core::svg::raster::PixelSize;
 using horavelle_core::svg::raster::Pixmap;
+using horavelle_core::svg::raster::SizeF;
 using RendererList = std::vector<std::unique_ptr<element::ElementRenderer>>;
 using SharedPipelines = std::shared_ptr<const gpu::GpuPipelines>;
 
@@ -71,6 +77,7 @@ struct PreparedFace {
     Pixmap background;       // the background fitted into a third of the clock box
     RendererList renderers;  // one per visible element in order, then the badge
     PixelSize fitted_size;   // the face drawing fitted into the clock box
+    SizeF drawing_size;      // the face drawing's own size, from which a resize fits it anew
 };
 // A background at the clock box's full size (the background worker).
 struct BackgroundPicture {
@@ -82,16 +89,31 @@ struct PreparationFailed {
 };
 using WorkerMessage = std::variant<PreparedFace, BackgroundPicture, PreparationFailed>;
 
+// Why a restyle worker makes a look: a rule or the size formula changed it, or
+// the window changed size and the current look is made again for the new one.
+enum class RestylePass { StyleChange, Resize };
+
 // A new look made by a restyle worker.
 struct RestyledFace {
     std::string face_svg;
     std::string background_svg;
-    Pixmap background;  // background_svg at the full clock box
+    // background_svg at the full clock box; for a resize at a third of it, the
+    // full size following from the background worker.
+    Pixmap background;
+    // One per element, then the badge. For a resize, a place whose renderer
+    // could not be made for the new size is empty.
     RendererList renderers;
+    std::vector<metadata::parser::ClockElement> elements;  // what the renderers were made from
     std::optional<metadata::parser::FadeDuration> fade;
     PixelSize fitted_size;
+    SizeF drawing_size;
     float size_factor = default_size_factor;
+    // For a resize only: the face text's parse error (every place is then
+    // empty), and the error of each other empty place.
+    std::optional<std::string> face_unparsed;
+    std::vector<std::string> unprepared;
 };
+// For a resize the error is the background text's parse error alone.
 using RestyleResult = std::expected<RestyledFace, std::string>;
 
 // The old look while it fades out over the new one.
@@ -142,12 +164,31 @@ std::expected<RendererList, std::string> create_element_renderers(
     std::vector<metadata::parser::ClockElement> elements, PixelSize window_size, PixelSize box_size,
     PixelSize fitted_size);
 
+// What a resize's pass makes: one place per element, then the badge's, each
+// holding its renderer prepared for the new size, or empty when it could not
+// be made. The clock keeps its old renderer in an empty place.
+struct RemadeRenderers {
+    RendererList renderers;
+    std::optional<std::string> face_unparsed;  // the parser's error: every place is empty
+    std::vector<std::string> unprepared;       // the error of each other empty place, in order
+};
+
+// As create_element_renderers, but a renderer that cannot be made or prepared
+// leaves its place empty and the others are still made.
+RemadeRenderers remake_element_renderers(const wgpu::Device& device, wgpu::Queue& queue,
+                                         const gpu::GpuPipelines& pipelines, std::string_view face_svg,
+                                         std::vector<metadata::parser::ClockElement> elements,
+                                         PixelSize window_size, PixelSize box_size, PixelSize fitted_size);
+
 // Rasterises the background into the box and sends it as `Background`.
 void rerender_background_worker(Sender<WorkerMessage> sender, std::string background_svg, PixelSize box);
 
-// Builds a whole new look for the window size and sends it.
+// Builds a whole new look for the window size and sends it. For a resize the
+// background is the one-third preview and the renderers are remade with
+// remake_element_renderers.
 void reprepare_renderer_worker(Sender<RestyleResult> sender, ClockStyle style, wgpu::Device device,
-                               wgpu::Queue queue, SharedPipelines pipelines, PixelSize window_size);
+                               wgpu::Queue queue, SharedPipelines pipelines, PixelSize window_size,
+                               RestylePass pass = RestylePass::StyleChange);
 
 // Records the clock pass (background, then every renderer) into `target`,
 // cleared to `clear_color`.
@@ -167,6 +208,7 @@ struct SvgRendererPreparation {
     std::optional<Receiver<WorkerMessage>> receiver;  // until the hand-over
     std::string face_svg;
     std::string background_svg;
+    std::vector<metadata::parser::ClockElement> elements;  // those the worker makes renderers for
     StyleTracker style;
     wgpu::SurfaceConfiguration config;
     timing::StageTimer startup_timer;
@@ -215,7 +257,12 @@ public:
     const std::string& face_svg() const { return face_svg_; }
     const std::string& background_svg() const { return background_svg_; }
     std::size_t renderer_count() const { return renderers_.size(); }
+    // The renderer drawn in this place (the badge is the last).
+    const element::ElementRenderer* renderer_at(std::size_t index) const { return renderers_.at(index).get(); }
+    // A restyle worker runs, for a change of style or a resize.
     bool restyle_pending() const { return restyle_job_.has_value(); }
+    // The running restyle worker makes the look for a new window size.
+    bool resize_pending() const { return restyle_job_.has_value() && restyle_pass_ == RestylePass::Resize; }
     bool background_pending() const { return background_job_.has_value(); }
     bool needs_full_background() const { return needs_full_background_; }
     bool crossfading() const { return crossfade_.has_value(); }
@@ -230,18 +277,24 @@ private:
 
     void take_restyle();
     void check_style(const TimeOfDay& time);
+    void start_restyle(ClockStyle style, RestylePass pass);
     void request_full_background();
     void take_background();
     void apply_new_look(RestyledFace face);
+    void apply_resized_look(RestyledFace face);
+    void put_look_in_place(RestyledFace& face);
     bool start_crossfade(RendererList old_renderers, gpu::TextureBinding old_background,
                          metadata::parser::FadeDuration fade);
     Instant now() const { return services_.clock(); }
 
     std::optional<Receiver<WorkerMessage>> background_job_;
     std::optional<Receiver<RestyleResult>> restyle_job_;
+    RestylePass restyle_pass_ = RestylePass::StyleChange;  // of the running restyle worker
     std::string face_svg_;
     RendererList renderers_;
     std::string background_svg_;
+    // The elements the renderers were made from: a resize makes them again.
+    std::vector<metadata::parser::ClockElement> elements_;
     StyleTracker style_;
     wgpu::SurfaceConfiguration config_;
     std::optional<CrossfadeState> crossfade_;
@@ -254,6 +307,7 @@ private:
     SharedPipelines pipelines_;
     wgpu::Color clear_color_;
     PixelSize fitted_size_;
+    SizeF drawing_size_;
     std::optional<gpu::CrossfadePipeline> crossfade_pipeline_;
     float size_factor_ = default_size_factor;
     bool needs_full_background_ = true;

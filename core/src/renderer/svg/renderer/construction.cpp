@@ -125,6 +125,8 @@ std::expected<SvgRendererPreparation, FaceError> SvgClockRenderer::create(std::s
     loading::LoadingIndicator indicator(size.width, size.height, device, queue, *surface, pipelines, services.clock);
     indicator.draw_frame();
 
+    // The renderer keeps the elements of its look: a resize makes them again.
+    std::vector<metadata::parser::ClockElement> elements = clock_style.elements;
     auto [sender, receiver] = oneshot_channel<WorkerMessage>();
     services.spawn([sender = std::move(sender), background = clock_style.background_svg,
                     face = clock_style.face_svg, elements = std::move(clock_style.elements), device, queue,
@@ -138,6 +140,7 @@ std::expected<SvgRendererPreparation, FaceError> SvgClockRenderer::create(std::s
         .receiver = std::move(receiver),
         .face_svg = std::move(clock_style.face_svg),
         .background_svg = std::move(clock_style.background_svg),
+        .elements = std::move(elements),
         .style = std::move(style),
         .config = config,
         .startup_timer = std::move(timer),

@@ -1,0 +1,38 @@
+#pragma once
+// SIGINT and SIGTERM in the clock modes: the windows are asked to close, and a
+// process that has not ended a short time later is ended without waiting for
+// what its threads are doing (a face still being built on the main thread, a
+// slow frame, a worker inside the drawing library).
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <string>
+
+namespace horavelle_windows::startup {
+
+// How long the windows have after the signal to close the ordinary way. An
+// ordinary close, with the loop woken, the window and its GL context released,
+// takes a few tens of milliseconds; what is left of a quarter of a second after
+// this covers a busy machine's late wake-ups and the system taking down a
+// process that holds a lot of memory.
+inline constexpr std::chrono::milliseconds TERMINATION_GRACE{150};
+
+struct TerminationWatch {
+    std::chrono::milliseconds grace = TERMINATION_GRACE;
+    // The process's exit status when it is ended without waiting.
+    int status = 0;
+    // Called on the watching thread at the first signal, to ask the windows to close.
+    std::function<void()> request_close;
+};
+
+// Blocks SIGINT and SIGTERM in the calling thread and starts a thread that waits
+// for them. Call it on the main thread before any other thread exists: every
+// thread made later inherits the blocked signals, so only the watching thread
+// takes them, whatever the others do. At the first signal it calls
+// `request_close`; when the process has not ended `grace` later, or at a second
+// signal, it flushes the standard streams and ends the process with `status`.
+// It gives an error, the signals left as they were, when no thread can be started.
+std::expected<void, std::string> watch_termination_signals(TerminationWatch watch);
+
+}  // namespace horavelle_windows::startup

@@ -11,12 +11,13 @@
 
 namespace horavelle_windows::startup {
 
-// How long the windows have after the signal to close the ordinary way. An
-// ordinary close, with the loop woken, the window and its GL context released,
-// takes a few tens of milliseconds; what is left of a quarter of a second after
-// this covers a busy machine's late wake-ups and the system taking down a
-// process that holds a lot of memory.
-inline constexpr std::chrono::milliseconds TERMINATION_GRACE{150};
+// How long the process has after the signal to end the ordinary way. A main
+// thread in its loop takes the close request within a few milliseconds, even on
+// a busy machine. The rest of a quarter of a second is for ending the process
+// without it: on a machine with more work than cores the system takes tens of
+// milliseconds, up to a hundred and more, to schedule each thread of the
+// process once more to end it, a busy main thread last.
+inline constexpr std::chrono::milliseconds TERMINATION_GRACE{100};
 
 struct TerminationWatch {
     std::chrono::milliseconds grace = TERMINATION_GRACE;

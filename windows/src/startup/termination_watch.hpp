@@ -17,7 +17,13 @@ namespace horavelle_windows::startup {
 // without it: on a machine with more work than cores the system takes tens of
 // milliseconds, up to a hundred and more, to schedule each thread of the
 // process once more to end it, a busy main thread last.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer builds run several times slower and end with a leak check, which
+// an end without waiting skips: there the ordinary end gets the time it takes.
+inline constexpr std::chrono::milliseconds TERMINATION_GRACE{3000};
+#else
 inline constexpr std::chrono::milliseconds TERMINATION_GRACE{100};
+#endif
 
 struct TerminationWatch {
     std::chrono::milliseconds grace = TERMINATION_GRACE;

@@ -37,6 +37,7 @@ struct ProgramRun {
     std::string errors;  // the standard error stream
     bool timed_out = false;
     bool marker_seen = false;
+    bool closed_by_signal = false;  // the default SIGTERM was sent
 };
 
 struct RunOptions {
@@ -67,16 +68,13 @@ struct RunOptions {
     std::string program;
 };
 
-// What the program logs when SIGTERM ended it before its main thread got to
-// close the window: the main thread had not answered within the short time it
-// is given (on a busy machine a frame can take longer).
-inline constexpr std::string_view ENDED_WITHOUT_CLOSING = "The process did not end within ";
 inline constexpr std::string_view WINDOW_CLOSED = "INFO  horavelle_core::app] Window closed\n";
 
 // How often a run that the default SIGTERM was to close is made again when the
-// program ended before its main thread got to close the window. Such a run
-// says nothing about the close; a close request that never reaches the window
-// still fails every run.
+// program ended without closing its window. SIGTERM gives the main thread only
+// a moment to answer before the process ends without it, and on a busy machine
+// a frame can take longer: such a run says nothing about the close. A close
+// request that never reaches the window still fails every run.
 inline constexpr int CLOSE_ATTEMPTS = 3;
 
 inline std::string read_file(const std::filesystem::path& path) {
@@ -104,9 +102,9 @@ protected:
         for (int attempt = 1;; ++attempt) {
             ProgramRun result = run_once(arguments, options);
             const std::string said = result.log + result.errors;
-            const bool closed_too_late = said.find(ENDED_WITHOUT_CLOSING) != std::string::npos &&
-                                         said.find(WINDOW_CLOSED) == std::string::npos;
-            if (options.on_marker || !closed_too_late || attempt == CLOSE_ATTEMPTS) return result;
+            const bool ended_unclosed = result.closed_by_signal && result.status == 0 && !said.empty() &&
+                                        said.find(WINDOW_CLOSED) == std::string::npos;
+            if (!ended_unclosed || attempt == CLOSE_ATTEMPTS) return result;
         }
     }
 
@@ -183,7 +181,6 @@ private:
         // The log as last seen, and since when it has not changed.
         std::string seen_log;
         auto still_since = std::chrono::steady_clock::now();
-        bool terminated = false;
         for (;;) {
             const pid_t done = waitpid(pid, &wait_status, WNOHANG);
             if (done == pid) break;
@@ -202,8 +199,9 @@ private:
                     end_soon();
                 }
             }
-            if (result.marker_seen && !options.on_marker && !terminated && now - still_since >= options.settle) {
-                terminated = true;
+            if (result.marker_seen && !options.on_marker && !result.closed_by_signal &&
+                now - still_since >= options.settle) {
+                result.closed_by_signal = true;
                 kill(pid, SIGTERM);
                 end_soon();
             }

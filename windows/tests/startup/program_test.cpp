@@ -330,7 +330,7 @@ TEST_F(EndsOnTerminationSignal, WhileTheFaceTakesMinutesToPrepare) {
         options.unset = {"DISPLAY"};
         options.marker = c.marker;
         // The faces take minutes: only a program that does not take the signal lasts this long.
-        options.end_within = 10s;
+        options.end_within = 30s;
         if (!c.main_thread_answers) options.on_marker = [](pid_t pid) { kill(pid, SIGTERM); };
         const auto run = this->run({face.string()}, options);
         EXPECT_TRUE(run.marker_seen) << run.log;

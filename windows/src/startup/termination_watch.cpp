@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <semaphore>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -44,31 +45,57 @@ void flush_standard_streams() {
     }
 }
 
-[[noreturn]] void end_process(int status, bool second_signal, std::chrono::milliseconds grace) {
-    // The log line may wait for a writer that is stuck (a terminal on hold, a
-    // pipe nobody reads) and holds the log: it is written on a thread of its
-    // own, and the process ends a moment later whether it got through or not.
-    try {
-        std::thread([status, second_signal, grace] {
-            if (second_signal) {
-                logger.info("A second termination signal: the process ends without waiting for the windows");
-            } else {
-                logger.info("The process did not end within {} ms of the termination signal: it ends without "
-                            "waiting for what is in progress",
-                            grace.count());
-            }
-            flush_standard_streams();
-            std::_Exit(status);
-        }).detach();
-        std::this_thread::sleep_for(LAST_LINE_WAIT);
-    } catch (const std::system_error&) {
-        // No thread for the line: the process ends without it.
+// The end of the process without waiting. Its log line may wait for a writer
+// that is stuck (a terminal on hold, a pipe nobody reads) and holds the log: a
+// thread of its own writes it and ends the process, and the process ends a
+// moment later whether the line got through or not. That thread is made at the
+// start, while nothing else runs: made at the end, a thread can wait long for
+// the memory map that the busy threads hold.
+class ProcessEnd {
+public:
+    ProcessEnd(int status, std::chrono::milliseconds grace) : status_(status), grace_(grace) {
+        try {
+            std::thread([this] { write_last_line_and_end(); }).detach();
+            last_line_ = true;
+        } catch (const std::system_error&) {
+            // No thread for the line: the process ends without it.
+        }
     }
-    flush_standard_streams();
-    std::_Exit(status);
-}
 
-void wait_for_signals(const TerminationWatch& watch, const sigset_t& signals) {
+    [[noreturn]] void now(bool second_signal) {
+        if (last_line_) {
+            second_signal_ = second_signal;
+            go_.release();
+            std::this_thread::sleep_for(LAST_LINE_WAIT);
+        }
+        flush_standard_streams();
+        std::_Exit(status_);
+    }
+
+private:
+    [[noreturn]] void write_last_line_and_end() {
+        go_.acquire();
+        if (second_signal_) {
+            logger.info("A second termination signal: the process ends without waiting for the windows");
+        } else {
+            logger.info("The process did not end within {} ms of the termination signal: it ends without waiting "
+                        "for what is in progress",
+                        grace_.count());
+        }
+        flush_standard_streams();
+        std::_Exit(status_);
+    }
+
+    const int status_;
+    const std::chrono::milliseconds grace_;
+    bool last_line_ = false;
+    // Set before `go_` is released, which makes it visible to the line's thread.
+    bool second_signal_ = false;
+    std::binary_semaphore go_{0};
+};
+
+[[noreturn]] void wait_for_signals(const TerminationWatch& watch, const sigset_t& signals) {
+    ProcessEnd end(watch.status, watch.grace);
     int first = 0;
     while (sigwait(&signals, &first) != 0) {
     }
@@ -87,7 +114,7 @@ void wait_for_signals(const TerminationWatch& watch, const sigset_t& signals) {
         }
         if (errno != EINTR) break;  // the grace is over
     }
-    end_process(watch.status, second, watch.grace);
+    end.now(second);
 }
 
 }  // namespace

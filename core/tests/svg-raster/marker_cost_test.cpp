@@ -176,6 +176,31 @@ TEST(MarkerCost, NothingCostlyRunsWhateverBringsItToTheMarker) {
     }
 }
 
+TEST(MarkerCost, DocumentsInDataUrlsAreWrittenAnewWithinABound) {
+    // One default of the document type declaration gives every use an element of a document that
+    // the copy writes anew, its 2,000 groups each with their declarations: 200 times that would be
+    // a copy of some 150 MB. Past four times the drawing's text and 1 MiB, the document is not
+    // loaded; the first use, outside the marker, still draws its circle at (130, 40).
+    std::string nested = R"~(<svg xmlns="http://www.w3.org/2000/svg"><circle id="c" cx="130" cy="40" r="2"/>)~";
+    for (int i = 0; i < 2000; ++i) nested += "<g/>";
+    nested += "</svg>";
+    std::string uses;
+    for (int i = 0; i < 199; ++i) uses += "<use/>";
+    const std::string text =
+        R"~(<!DOCTYPE svg [<!ATTLIST use href CDATA "data:image/svg+xml;base64,)~" + base64(nested) + R"~(#c">]>)~" +
+        svg(R"~(width="400" height="300")~",
+            R"~(<g id="first"><use/></g><g id="m"><circle cx="30" cy="40" r="2"/>)~" + uses + "</g>");
+    auto tree = raster::parse_svg_tree(text);
+    ASSERT_TRUE(tree) << tree.error();
+    const auto first = raster::marker_point(*tree, "first");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->x, 130.0f);
+    const auto point = raster::marker_point(*tree, "m");
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->x, 30.0f);
+    EXPECT_EQ(point->y, 40.0f);
+}
+
 TEST(MarkerCost, DataUrlsReadAsLibrsvgReadsThem) {
     struct Case {
         const char* url;

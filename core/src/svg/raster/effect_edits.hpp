@@ -34,8 +34,9 @@ inline constexpr std::string_view WITHOUT_EFFECTS =
 // librsvg loads from a data URL to draw from (an element of it that a `use`
 // names, or one that an XInclude puts in) is its own text, styled on its
 // own: the URL is written anew with the same edits made in that document,
-// down to 8 documents deep; one nested deeper, or one that does not parse,
-// is not loaded.
+// down to 8 documents deep, and all such documents together within four times
+// the drawing's text and 1 MiB more. One nested deeper, one past that or one
+// that does not parse is not loaded.
 std::vector<Edit> effect_edits(const SvgTree::Impl& impl, std::span<const horavelle_platform::xml::NodeId> skip = {});
 
 }  // namespace horavelle_core::svg::raster::detail

@@ -1,9 +1,9 @@
 #pragma once
 // Taking away what makes librsvg's boxes costly to measure. librsvg measures
-// an element by drawing it: it runs its filters, draws its masks, paints its
-// patterns and its markers, and for opacity below 1, a filter, a mask, a
-// blend mode or a clip path in the units of the element's box it draws it on
-// an intermediate surface as large as the viewport. The box of the geometry
+// an element by drawing it: it runs its filters, draws its masks and the
+// content of its clip paths, paints its patterns and its markers, and for
+// opacity below 1, a filter, a mask or a blend mode it draws it on an
+// intermediate surface as large as the viewport. The box of the geometry
 // comes from the shapes' outlines, the pictures' rectangles and the text's
 // layout alone: none of that changes it.
 

@@ -252,6 +252,15 @@ private:
             attribute.range = found.range;
             node.attributes.push_back(std::move(attribute));
         }
+        for (std::size_t i = specified; atts[2 * i] != nullptr; ++i) {
+            const auto attribute_name = split_name(atts[2 * i]);
+            Attribute attribute;
+            attribute.local_name = attribute_name.local;
+            attribute.namespace_uri = attribute_name.uri;
+            attribute.prefix = attribute_name.prefix;
+            attribute.value = atts[2 * i + 1];
+            node.defaulted.push_back(std::move(attribute));
+        }
 
         if (const auto* own_id = node.attribute("id")) doc_.first_by_id_.try_emplace(own_id->value, id);
         if (node.parent != no_node) doc_.nodes_[node.parent].children.push_back(id);

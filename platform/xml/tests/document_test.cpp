@@ -119,6 +119,27 @@ TEST(XmlDocument, PlainHrefWinsOverXlinkHref) {
     EXPECT_EQ(doc.root().href(), nullptr);
 }
 
+TEST(XmlDocument, AttributesTheDoctypeGivesByDefaultAreKeptApart) {
+    const std::string_view text =
+        "<!DOCTYPE a [<!ATTLIST b href CDATA '#d' l:href CDATA 'x&amp;y' fill CDATA 'red'>]>"
+        "<a xmlns:l='http://www.w3.org/1999/xlink'><b fill='blue'/></a>";
+    const auto doc = parse_ok(text);
+    const auto& b = doc.node(1);
+    ASSERT_EQ(b.attributes.size(), 1u);  // only what the tag says
+    EXPECT_EQ(b.attribute_value("fill"), "blue");
+    EXPECT_EQ(b.attribute("href"), nullptr);
+    EXPECT_EQ(b.href(), nullptr);
+    ASSERT_EQ(b.defaulted.size(), 2u);  // a value written in the tag is not given by default
+    EXPECT_EQ(b.defaulted[0].local_name, "href");
+    EXPECT_EQ(b.defaulted[0].namespace_uri, "");
+    EXPECT_EQ(b.defaulted[0].value, "#d");
+    EXPECT_EQ(b.defaulted[1].local_name, "href");
+    EXPECT_EQ(b.defaulted[1].prefix, "l");
+    EXPECT_EQ(b.defaulted[1].namespace_uri, xml::xlink_namespace);
+    EXPECT_EQ(b.defaulted[1].value, "x&y");
+    EXPECT_TRUE(doc.root().defaulted.empty());
+}
+
 TEST(XmlDocument, FindByIdGivesTheFirstElementInDocumentOrder) {
     const std::string_view text = "<a><b id='x'><c id='x'/></b><d id='&#120;'/><e p:id='y' xmlns:p='urn:p'/></a>";
     const auto doc = parse_ok(text);

@@ -89,6 +89,9 @@ struct Node {
     std::string namespace_uri;        // empty: no namespace
     std::string prefix;               // as written; empty without one
     std::vector<Attribute> attributes;  // in source order; xmlns declarations are not listed
+    // Attributes that the document type declaration gives the element by
+    // default, not written in its tag (no ranges); `attribute` never finds them.
+    std::vector<Attribute> defaulted;
     std::vector<NodeId> children;     // element and text children, in order
 
     // Text only: the character data with references expanded. Adjacent

@@ -47,6 +47,12 @@ std::string percent_escaped(const std::string& text) {
     return escaped.get();
 }
 
+std::string every_byte_escaped(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    return out;
+}
+
 std::string refusal(const std::string& text) {
     auto tree = raster::parse_svg_tree(text);
     return tree ? std::string() : tree.error();
@@ -150,7 +156,8 @@ TEST(ImageLimits, ImagesWithinTheLimitsAndUrlsWithoutImagesAreLeftToLibrsvg) {
                                                       fmt::format(R"~(<use href="{}#inner"/>)~", svg_url(image(half)))},
         {"in the face's own metadata, which librsvg never sees",
          fmt::format("<metadata><horavelle/>{}</metadata>", image(huge))},
-        {"an image href with a fragment loads nothing", image(huge + "#frag")},
+        {"an image href with a fragment loads nothing",
+         image("data:image/png," + every_byte_escaped(png(48000, 40000)) + "#frag")},
         {"a type that no loader takes", image(data_url("text/plain", png(48000, 40000)))},
         {"broken base64", image("data:image/png;base64,*" + huge.substr(huge.find(',') + 1))},
         {"an SVG that is no XML", image(data_url("image/svg+xml", "hello, world"))},

@@ -140,3 +140,16 @@ TEST(ImageProbe, GuessesTheLoaderThatGdkPixbufGuesses) {
         EXPECT_EQ(detail::image_format("", bytes), guessed_by_gdk_pixbuf(bytes)) << bytes.substr(0, 16);
     }
 }
+
+TEST(ImageProbe, EveryLoaderInstalledHereIsOneWhoseSizeIsReadBeforeDecoding) {
+    // A loader not checked for that is refused rather than run: it might
+    // decode a whole picture before it says its size.
+    GSList* formats = gdk_pixbuf_get_formats();
+    for (GSList* item = formats; item != nullptr; item = item->next) {
+        gchar* name = gdk_pixbuf_format_get_name(static_cast<GdkPixbufFormat*>(item->data));
+        EXPECT_TRUE(detail::readable_format(name)) << name;
+        g_free(name);
+    }
+    g_slist_free(formats);
+    EXPECT_FALSE(detail::readable_format("webp"));
+}

@@ -191,6 +191,12 @@ std::optional<std::string> image_format(std::string_view mime_type, std::string_
     return std::nullopt;
 }
 
+bool readable_format(std::string_view format) {
+    constexpr std::string_view known[] = {"png", "jpeg", "gif", "bmp", "pnm", "tga", "tiff", "ico",
+                                          "ani", "xpm", "xbm", "icns", "qtif", "svg"};
+    return std::ranges::find(known, format) != std::end(known);
+}
+
 DeclaredImage declared_image(std::string_view format, std::string_view bytes) {
     if (format == "xbm") return xbm_image(bytes);
     if (format == "icns") return icns_image(bytes);

@@ -28,6 +28,13 @@ struct DeclaredImage {
     std::vector<std::string_view> parts;
 };
 
+// Whether the size that images of this format declare can be read without
+// decoding them: true for the loaders of gdk-pixbuf and librsvg (PNG, JPEG,
+// GIF, BMP, PNM, TGA, TIFF, ICO, ANI, XPM, XBM, ICNS, QuickTime, SVG). A
+// loader installed besides them might decode a whole picture before it
+// says its size.
+bool readable_format(std::string_view format);
+
 // What bytes that `format`'s loader reads declare. For most formats the
 // loader itself is asked; XBM, ICNS and QuickTime images are read here,
 // since their loaders decode everything before they give a size. An SVG

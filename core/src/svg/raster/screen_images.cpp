@@ -75,6 +75,11 @@ private:
     Result image(std::string_view mime_type, std::string_view bytes, std::uint32_t depth, std::uint32_t handle) {
         const auto format = image_format(mime_type, bytes);
         if (!format) return {};
+        if (!readable_format(*format)) {
+            return std::unexpected(fmt::format("{} draws an image of a type whose size cannot be read without "
+                                               "decoding it ({})",
+                                               origin_, *format));
+        }
         if (auto spent = spend(bytes.size()); !spent) return spent;
         if (*format == "svg") {
             // Its images first: librsvg may load them to find the SVG's size.

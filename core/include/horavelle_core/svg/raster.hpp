@@ -42,9 +42,12 @@ inline constexpr std::uint32_t MAX_IMAGE_SIDE = 16'384;
 // counts at its own size, with the images inside it). Each copy of a face's
 // text that librsvg draws decodes them again (the background, every group
 // drawn alone, copies made to measure, on several threads), each image at 4
-// bytes a pixel and twice that while it is decoded: at this limit no face
-// peaks above 1 GB, whether the pixels sit in one image or are spread over
-// the background, a hand, a glyph set and a sprite.
+// bytes a pixel and twice that while it is decoded. At this limit the
+// program peaked at 263 MB with one such image in the background, at 324 MB
+// (382 MB full screen at 3840 x 2160) with it in the background, a hand, a
+// glyph set and a sprite, and at 637 MB at 3840 x 2160 with it in eleven
+// parts of a face; twice the limit took that last face to 748 MB at 1920 x
+// 1080, too near 1 GB.
 inline constexpr std::uint64_t MAX_DRAWING_IMAGE_PIXELS = std::uint64_t{1} << 24;
 // Documents that librsvg reads from inside a drawing (SVG images, external
 // documents, included XML, style sheets) are read here too, for their own

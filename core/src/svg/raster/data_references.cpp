@@ -176,7 +176,9 @@ std::vector<DataReference> data_references(const xml::Document& document,
             const bool source = href || ((image || fe_image) && plain && attribute.local_name == "path");
             if (include) {
                 if (plain && attribute.local_name == "href" && node.attribute_value("parse") != "text") {
-                    if (auto url = data_url(attribute.value)) out.push_back({Loaded::included_xml, std::move(*url), id});
+                    if (auto url = data_url(attribute.value)) {
+                        out.push_back({Loaded::included_xml, std::move(*url), id});
+                    }
                 }
             } else if (source && (image || (fe_image && !names_element(attribute.value)))) {
                 // An image's href with `#` loads nothing: data URLs take no fragment.

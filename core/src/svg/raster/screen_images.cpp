@@ -117,7 +117,8 @@ private:
             case DocumentText::Status::unreadable: return {};
             case DocumentText::Status::too_large: return too_large();
             case DocumentText::Status::unconverted:
-                return std::unexpected(fmt::format("{} brings in a document in an encoding that cannot be read", origin_));
+                return std::unexpected(
+                    fmt::format("{} brings in a document in an encoding that cannot be read", origin_));
         }
         if (auto spent = spend(text.text.size()); !spent) return spent;
         auto parsed = xml::parse(text.text);
@@ -125,7 +126,8 @@ private:
             // Bytes that are no XML at all load nothing; but what the reader
             // cannot read of a document, librsvg might.
             if (!looks_like_xml(text.text)) return {};
-            return std::unexpected(fmt::format("{} brings in a document that cannot be read: {}", origin_, parsed.error()));
+            return std::unexpected(
+                fmt::format("{} brings in a document that cannot be read: {}", origin_, parsed.error()));
         }
         if (check_) {
             if (auto checked = check_(NestedDocument{*parsed, text.text, origin_}); !checked) return checked;

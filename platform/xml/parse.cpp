@@ -314,6 +314,13 @@ private:
         if (const auto at = event_range()) text_node(*at);
     }
 
+    void instruction(const XML_Char* target, const XML_Char* data) {
+        open_text_ = no_node;
+        const auto at = event_range();
+        if (!at) return;
+        doc_.instructions_.push_back({target, data, *at});
+    }
+
     void entity_declared() {
         if (++entity_declarations_ > max_entity_declarations) {
             fail(fmt::format("the document declares more than {} entities", max_entity_declarations));
@@ -353,8 +360,8 @@ private:
     static void XMLCALL on_comment(void* self, const XML_Char*) {
         guarded(self, [](Builder& b) { b.open_text_ = no_node; });
     }
-    static void XMLCALL on_instruction(void* self, const XML_Char*, const XML_Char*) {
-        guarded(self, [](Builder& b) { b.open_text_ = no_node; });
+    static void XMLCALL on_instruction(void* self, const XML_Char* target, const XML_Char* data) {
+        guarded(self, [&](Builder& b) { b.instruction(target, data); });
     }
     static void XMLCALL on_doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
         guarded(self, [](Builder& b) {

@@ -163,6 +163,31 @@ TEST(XmlDocument, InternalEntitiesExpandWhileRangesStayInTheSource) {
     EXPECT_EQ(data.range.in(text), "&hi; world");
 }
 
+TEST(XmlDocument, ProcessingInstructionsAreKeptWithTargetDataAndPlace) {
+    const std::string_view text =
+        "<?xml version=\"1.0\"?>\n"
+        "<!DOCTYPE svg [ <!ENTITY pi \"&#60;?late in-entity?>\"> ]>\n"
+        "<?xml-stylesheet href=\"a.css\" type=\"text/css\"?>\n"
+        "<svg><?inner  two  words ?><g/>&pi;</svg><?after?>";
+    const auto doc = parse_ok(text);
+    const auto instructions = doc.instructions();
+    ASSERT_EQ(instructions.size(), 4u);
+    EXPECT_EQ(instructions[0].target, "xml-stylesheet");
+    EXPECT_EQ(instructions[0].data, "href=\"a.css\" type=\"text/css\"");
+    EXPECT_EQ(instructions[0].range.in(text), "<?xml-stylesheet href=\"a.css\" type=\"text/css\"?>");
+    EXPECT_EQ(instructions[1].target, "inner");
+    EXPECT_EQ(instructions[1].data, "two  words ");
+    // One that an entity holds is found where the entity is referenced.
+    EXPECT_EQ(instructions[2].target, "late");
+    EXPECT_EQ(instructions[2].data, "in-entity");
+    EXPECT_EQ(instructions[2].range.start, text.find("&pi;"));
+    EXPECT_EQ(instructions[3].target, "after");
+    // The instructions cut the text between them apart.
+    const auto again = parse_ok("<a>x<?p?>y</a>");
+    EXPECT_EQ(again.node(again.root().children[0]).text, "x");
+    EXPECT_EQ(again.node(again.root().children[1]).text, "y");
+}
+
 TEST(XmlDocument, OffsetsAreBytesOfTheTextWhateverTheDeclaredEncoding) {
     const std::string text =
         "\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?><a t='\xC3\xA9\xE2\x82\xAC'>\xC3\xA9<b/></a>";

@@ -62,7 +62,7 @@ private:
         const auto nested = xml::parse(url.bytes);
         if (!nested) return std::string(LOADS_NOTHING);
         std::string written = write_data_url(
-            url.media_type, apply_edits(url.bytes, document_edits(*nested, url.bytes, nullptr, {}, depth + 1)));
+            url.mime_type, apply_edits(url.bytes, document_edits(*nested, url.bytes, nullptr, {}, depth + 1)));
         if (written.size() > budget_) return std::string(LOADS_NOTHING);
         budget_ -= written.size();
         return written;
@@ -83,10 +83,9 @@ private:
         std::string key = fmt::format("{} {}", depth, url);
         auto known = written_.find(key);
         if (known == written_.end()) {
-            const DataUrl data = read_data_url(url);
-            if (data.kind == UrlKind::other) return std::nullopt;
-            known = written_.emplace(std::move(key), data.kind == UrlKind::data ? rewritten(data, depth)
-                                                                                : std::string(LOADS_NOTHING)).first;
+            if (!is_data_url(cleaned_url(url))) return std::nullopt;
+            const auto data = decode_data_url(url);
+            known = written_.emplace(std::move(key), data ? rewritten(*data, depth) : std::string(LOADS_NOTHING)).first;
         } else if (known->second.size() > budget_) {
             known->second = LOADS_NOTHING;  // once more would take more than is left
         } else {

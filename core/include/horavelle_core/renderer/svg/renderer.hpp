@@ -25,7 +25,8 @@
 #include "horavelle_core/renderer/gpu.hpp"
 #include "horavelle_core/renderer/svg/element.hpp"
 #include "horavelle_core/renderer/svg/loading.hpp"
-#include "horavelle_core/renderer/svg/renderer/channel.hpp"
+#include "horavelle_core/renderer/svg/jobs.hpp"
+#include "horavelle_core/renderer/svg/jobs/channel.hpp"
 #include "horavelle_core/renderer/svg/renderer/style.hpp"
 #include "horavelle_core/settings.hpp"
 #include "horavelle_core/svg/raster.hpp"
@@ -51,6 +52,14 @@ using horavelle_core::svg::raster::PixelSize;
 using horavelle_core::svg::raster::Pixmap;
 using RendererList = std::vector<std::unique_ptr<element::ElementRenderer>>;
 using SharedPipelines = std::shared_ptr<const gpu::GpuPipelines>;
+using jobs::Disconnected;
+using jobs::Job;
+using jobs::oneshot_channel;
+using jobs::Pending;
+using jobs::Received;
+using jobs::Receiver;
+using jobs::Sender;
+using jobs::spawn_detached;
 
 // ------------------------------------------------------------------- sizes
 
@@ -107,11 +116,6 @@ struct CrossfadeState {
 
 // --------------------------------------------------------------- services
 
-// Runs a job on a new detached thread (unnamed, default stack); a thread that
-// cannot be started ends the process. A job that ends by an exception ends
-// quietly, as if it had returned (its channel then closes without a message).
-void spawn_detached(std::move_only_function<void()> job);
-using Job = std::move_only_function<void()>;
 // The local time of day now, from one reading of the clock.
 TimeOfDay read_local_time();
 

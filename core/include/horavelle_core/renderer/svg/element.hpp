@@ -18,11 +18,9 @@
 // which belongs to no clock element and is appended last).
 //
 // Threads: a renderer is made and first prepared on a worker thread, then moved
-// to the event-loop thread and used only there. The only lock is that of the
-// pass's GlyphSetCache. A digit keeps a share of its pass's GroupPictureCache
-// and draws through it in `update` on the event-loop thread; by then the worker
-// that made the pass is done with it, and the hand-over of the renderers orders
-// the worker's use before the event loop's.
+// to the event-loop thread and used only there. The pass's GlyphSetCache and
+// GroupPictureCache lock. A digit keeps a share of its pass's GroupPictureCache
+// and draws through it in `update` on the event-loop thread.
 
 #include "horavelle_core/metadata/model.hpp"
 #include "horavelle_core/renderer/gpu.hpp"
@@ -31,6 +29,7 @@
 
 #include <horavelle_platform/gpu.hpp>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -85,17 +84,17 @@ private:
 //
 // Made anew for every pass (first preparation, restyle, resize) with a copy of
 // the pass's face text, from which digits draw their values in later frames; a
-// digit keeps a share of the cache for that. The cache holds no picture itself:
-// a picture lives while an element shows it, so a seconds digit keeps one
-// texture, not sixty. A shared picture keeps the label that the element which
-// drew it gave it; hands and digits of one group, and sprites of one group, all
-// give the same.
+// digit and its drawing jobs keep a share of the cache for that. The cache
+// holds no picture itself: a picture lives while an element shows it, so a
+// seconds digit keeps one texture, not sixty. A shared picture keeps the label
+// that the element which drew it gave it; hands and digits of one group, and
+// sprites of one group, all give the same.
 //
-// One thread at a time: the pass's preparation, on a worker or on the event
-// loop, and then its digits on the event loop. Nothing here locks; a thread
-// that takes the cache over must be ordered after the last one (the worker's
-// hand-over of its renderers is). The pictures themselves may be released on
-// any thread.
+// Any thread may use it: the pass's preparation, and the jobs that draw its
+// digits' values. Its lock is held only to look up and store; a picture is
+// drawn without it, once: whoever asks for a picture that is being drawn waits
+// for that draw rather than drawing it again. The pictures themselves may be
+// released on any thread.
 class GroupPictureCache {
 public:
     using Picture = std::shared_ptr<const gpu::TextureBinding>;
@@ -109,9 +108,10 @@ public:
     const std::string& face_svg() const { return face_svg_; }
 
     // The picture of `group` showing `text` (none: the group as the face draws
-    // it): a share of one that an element still shows, or, when none does, the
-    // one `draw` makes. A failed draw leaves the cache as it was and gives its
-    // text.
+    // it): a share of one that an element still shows, the one being drawn
+    // when it is ready, or, when there is neither, the one `draw` makes. A
+    // failed draw leaves the cache as it was and gives its text; a caller that
+    // waited for it then draws with its own `draw`.
     std::expected<Picture, std::string> get_or_draw(std::string_view group, std::optional<std::string_view> text,
                                                     const Draw& draw);
 
@@ -124,9 +124,17 @@ private:
         std::optional<std::string> text;
         auto operator<=>(const Key&) const = default;
     };
+    struct Entry {
+        std::weak_ptr<const gpu::TextureBinding> picture;
+        // A caller draws this picture now, without the lock.
+        bool drawing = false;
+    };
 
     const std::string face_svg_;
-    std::map<Key, std::weak_ptr<const gpu::TextureBinding>> pictures_;
+    mutable std::mutex mutex_;
+    // Told whenever a draw ends, drawn or not.
+    std::condition_variable drawn_;
+    std::map<Key, Entry> pictures_;
     // The map is swept of pictures nobody shows when it reaches this size.
     std::size_t sweep_at_;
 };

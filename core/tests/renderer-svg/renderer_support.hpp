@@ -8,6 +8,7 @@
 #include <horavelle_platform/gpu_recording.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -50,6 +51,10 @@ public:
     std::optional<std::uint64_t> display_handle() const override { return std::nullopt; }
     WindowSize inner_size() const override { return size_; }
     double scale_factor() const override { return 1.0; }
+    void request_redraw() override { redraw_requested = true; }
+
+    // Set by any thread that asks for a frame; the test clears it.
+    std::atomic<bool> redraw_requested = false;
 
 private:
     WindowSize size_;

@@ -6,24 +6,27 @@
 //     auto pictures = std::make_shared<GroupPictureCache>(std::string(face_svg));
 //     PrepareContext context{device, queue, *pipelines, face_svg, tree, glyph_sets,
 //                            pictures, window_size, box_size, fitted_size};
-//     auto renderer = create_element_renderer(std::move(element));   // or an error text
-//     if (auto ok = (*renderer)->prepare(context); !ok) ...           // error text
+//     auto renderer = create_element_renderer(std::move(element), run_job);   // or an error text
+//     if (auto ok = (*renderer)->prepare(context); !ok) ...                    // error text
 //     // every frame, event-loop thread:
 //     renderer->update(queue, now);
 //     pass.set_pipeline(renderer->uses_dynamic_pipeline() ? dynamic : static);
 //     renderer->render(pass, now);
+//     // the next frame soon while renderer->needs_frequent_updates() or ->result_waiting()
 //
 // The concrete renderers are declared in element_hand.hpp, element_digit.hpp,
 // element_sprite.hpp, element_glyph.hpp and element_badge.hpp (BadgeRenderer,
 // which belongs to no clock element and is appended last).
 //
 // Threads: a renderer is made and first prepared on a worker thread, then moved
-// to the event-loop thread and used only there. The pass's GlyphSetCache and
-// GroupPictureCache lock. A digit keeps a share of its pass's GroupPictureCache
-// and draws through it in `update` on the event-loop thread.
+// to the event-loop thread and used only there. A digit draws its new values in
+// jobs that it starts from `update`; a job shares the pass's GroupPictureCache,
+// which locks, and answers over a one-shot channel. The pass's GlyphSetCache
+// locks too.
 
 #include "horavelle_core/metadata/model.hpp"
 #include "horavelle_core/renderer/gpu.hpp"
+#include "horavelle_core/renderer/svg/jobs.hpp"
 #include "horavelle_core/svg/raster.hpp"
 #include "horavelle_core/time_of_day.hpp"
 
@@ -180,6 +183,10 @@ public:
     virtual void render(wgpu::RenderPass& pass, const TimeOfDay& time) = 0;
     // While true for any renderer the face is drawn again 16 ms after the frame.
     virtual bool needs_frequent_updates() const { return false; }
+    // True from the end of a job that the renderer started until `update` takes
+    // what it made: the face is then drawn again 16 ms after the last frame, or
+    // at once when that is past, rather than at the next regular frame.
+    virtual bool result_waiting() const { return false; }
     // Which pipeline the clock pass binds before `render`.
     virtual bool uses_dynamic_pipeline() const { return false; }
 };
@@ -191,9 +198,10 @@ std::uint32_t count_glyphs(const SvgTree& tree, std::string_view prefix);
 
 // The renderer for a clock element, chosen by its transform: Rotate -> hand,
 // Text -> digit, Sprite with glyphs -> glyph, Sprite without -> sprite. It holds
-// no GPU objects until `prepare`. The only error through this path is
+// no GPU objects until `prepare`. A digit starts its jobs with `run_job` (none:
+// each on a detached thread). The only error through this path is
 // "Marker '{}' of element '{}' was not resolved".
 std::expected<std::unique_ptr<ElementRenderer>, std::string> create_element_renderer(
-    metadata::parser::ClockElement element);
+    metadata::parser::ClockElement element, jobs::RunJob run_job = {});
 
 }  // namespace horavelle_core::renderer::svg::element

@@ -18,7 +18,10 @@
 //
 // Threads: everything here runs on the event-loop thread except the worker
 // bodies, each on a detached thread of its own that sends exactly one message
-// over its own one-shot channel. Dropping a receiver abandons its job.
+// over its own one-shot channel. Dropping a receiver abandons its job. The
+// element renderers' own jobs (a digit's new values) are started the same way
+// (`RendererServices::spawn`); each asks the window for a frame when it ends,
+// as long as the renderer lives.
 
 #include "horavelle_core/metadata/model.hpp"
 #include "horavelle_core/renderer/face.hpp"
@@ -119,6 +122,34 @@ struct CrossfadeState {
 // The local time of day now, from one reading of the clock.
 TimeOfDay read_local_time();
 
+// Lets jobs ask the window for a frame when they end, for as long as the waker
+// lives: a job that ends later asks nothing. Made, moved and dropped on the
+// event-loop thread; the runners it gives may be used and dropped anywhere.
+class LoopWaker {
+public:
+    // Wakes nothing.
+    LoopWaker() = default;
+    explicit LoopWaker(SharedClockWindow window);
+    LoopWaker(LoopWaker&& other) noexcept = default;
+    LoopWaker& operator=(LoopWaker&& other) noexcept;
+    LoopWaker(const LoopWaker&) = delete;
+    LoopWaker& operator=(const LoopWaker&) = delete;
+    // Waits for a request in progress, if any, then lets no job reach the window.
+    ~LoopWaker();
+
+    // Starts each job with `run`; once the job has returned and released what it
+    // held, asks the window for a frame.
+    jobs::RunJob waking(jobs::RunJob run) const;
+
+private:
+    struct Link;
+    void disconnect();
+
+    std::shared_ptr<Link> link_;
+    // Kept here, not in the link, so that the window is released on this thread.
+    SharedClockWindow window_;
+};
+
 // What the renderer reads from outside; tests replace them.
 struct RendererServices {
     timing::MonotonicClock clock = std::chrono::steady_clock::now;
@@ -133,25 +164,29 @@ struct RendererServices {
 // ------------------------------------------------------------ worker bodies
 
 // Makes the clock box, the fitted size, the one-third preview and the element
-// renderers, and sends `Prepared`, or `Failed` with the reason.
+// renderers (whose jobs `run_job` starts), and sends `Prepared`, or `Failed`
+// with the reason.
 void prepare_renderer_worker(Sender<WorkerMessage> sender, std::string background_svg, std::string face_svg,
                              std::vector<metadata::parser::ClockElement> elements, wgpu::Device device,
                              wgpu::Queue queue, SharedPipelines pipelines, PixelSize window_size,
-                             float size_factor);
+                             float size_factor, jobs::RunJob run_job);
 
 // One renderer per element, each made and prepared, then the badge; or the
-// first error. Nothing partial is returned.
+// first error. Nothing partial is returned. The renderers start their jobs with
+// `run_job`.
 std::expected<RendererList, std::string> create_element_renderers(
     const wgpu::Device& device, wgpu::Queue& queue, const gpu::GpuPipelines& pipelines, std::string_view face_svg,
     std::vector<metadata::parser::ClockElement> elements, PixelSize window_size, PixelSize box_size,
-    PixelSize fitted_size);
+    PixelSize fitted_size, const jobs::RunJob& run_job);
 
 // Rasterises the background into the box and sends it as `Background`.
 void rerender_background_worker(Sender<WorkerMessage> sender, std::string background_svg, PixelSize box);
 
-// Builds a whole new look for the window size and sends it.
+// Builds a whole new look for the window size and sends it; its renderers
+// start their jobs with `run_job`.
 void reprepare_renderer_worker(Sender<RestyleResult> sender, ClockStyle style, wgpu::Device device,
-                               wgpu::Queue queue, SharedPipelines pipelines, PixelSize window_size);
+                               wgpu::Queue queue, SharedPipelines pipelines, PixelSize window_size,
+                               jobs::RunJob run_job);
 
 // Records the clock pass (background, then every renderer) into `target`,
 // cleared to `clear_color`.
@@ -183,6 +218,8 @@ struct SvgRendererPreparation {
     PixelSize window_size;
     float size_factor = default_size_factor;
     RendererServices services;
+    // Wakes the event loop when a job of the renderers ends.
+    LoopWaker waker;
 };
 
 class SvgClockRenderer;
@@ -262,6 +299,7 @@ private:
     float size_factor_ = default_size_factor;
     bool needs_full_background_ = true;
     RendererServices services_;
+    LoopWaker waker_;
 };
 
 }  // namespace horavelle_core::renderer::svg::renderer

@@ -27,7 +27,7 @@ std::expected<raster::SvgTree, std::string> parse(std::string_view svg) {
 std::expected<RendererList, std::string> create_element_renderers(
     const wgpu::Device& device, wgpu::Queue& queue, const gpu::GpuPipelines& pipelines, std::string_view face_svg,
     std::vector<metadata::parser::ClockElement> elements, PixelSize window_size, PixelSize box_size,
-    PixelSize fitted_size) {
+    PixelSize fitted_size, const jobs::RunJob& run_job) {
     auto tree = parse(face_svg);
     if (!tree) return std::unexpected(std::move(tree.error()));
 
@@ -42,7 +42,7 @@ std::expected<RendererList, std::string> create_element_renderers(
         const std::string id = clock_element.id;
         logger.debug("  Creating renderer for element '{}'", id);
         const auto began = std::chrono::steady_clock::now();
-        auto made = element::create_element_renderer(std::move(clock_element));
+        auto made = element::create_element_renderer(std::move(clock_element), run_job);
         if (!made) return std::unexpected(std::move(made.error()));
         if (auto prepared = (*made)->prepare(context); !prepared) return std::unexpected(std::move(prepared.error()));
         renderers.push_back(std::move(*made));
@@ -58,7 +58,7 @@ std::expected<RendererList, std::string> create_element_renderers(
 void prepare_renderer_worker(Sender<WorkerMessage> sender, std::string background_svg, std::string face_svg,
                              std::vector<metadata::parser::ClockElement> elements, wgpu::Device device,
                              wgpu::Queue queue, SharedPipelines pipelines, PixelSize window_size,
-                             float size_factor) {
+                             float size_factor, jobs::RunJob run_job) {
     const PixelSize box = clock_box(window_size, size_factor);
     auto background_tree = parse(background_svg);
     if (!background_tree) {
@@ -73,7 +73,7 @@ void prepare_renderer_worker(Sender<WorkerMessage> sender, std::string backgroun
 
     logger.debug("Creating element renderers...");
     auto renderers = create_element_renderers(device, queue, *pipelines, face_svg, std::move(elements), window_size,
-                                              box, fitted);
+                                              box, fitted, run_job);
     if (!renderers) {
         std::move(sender).send(PreparationFailed{std::move(renderers.error())});
         return;
@@ -92,7 +92,8 @@ void rerender_background_worker(Sender<WorkerMessage> sender, std::string backgr
 }
 
 void reprepare_renderer_worker(Sender<RestyleResult> sender, ClockStyle style, wgpu::Device device,
-                               wgpu::Queue queue, SharedPipelines pipelines, PixelSize window_size) {
+                               wgpu::Queue queue, SharedPipelines pipelines, PixelSize window_size,
+                               jobs::RunJob run_job) {
     const PixelSize box = clock_box(window_size, style.size_factor);
     auto tree = parse(style.background_svg);
     if (!tree) {
@@ -102,7 +103,7 @@ void reprepare_renderer_worker(Sender<RestyleResult> sender, ClockStyle style, w
     const PixelSize fitted = raster::fitted_size(*tree, box.width, box.height);
     Pixmap picture = raster::render_tree_to_fit(*tree, box.width, box.height);
     auto renderers = create_element_renderers(device, queue, *pipelines, style.face_svg, std::move(style.elements),
-                                              window_size, box, fitted);
+                                              window_size, box, fitted, run_job);
     if (!renderers) {
         std::move(sender).send(std::unexpected(std::move(renderers.error())));
         return;

@@ -46,9 +46,10 @@ void SvgClockRenderer::check_style(const TimeOfDay& time) {
     logger.info("The style of the clock changed, drawing it again");
     auto [sender, receiver] = oneshot_channel<RestyleResult>();
     services_.spawn([sender = std::move(sender), style = std::move(**update), device = device_, queue = queue_,
-                     pipelines = pipelines_, window = PixelSize{config_.width, config_.height}]() mutable {
+                     pipelines = pipelines_, window = PixelSize{config_.width, config_.height},
+                     run_job = waker_.waking(services_.spawn)]() mutable {
         reprepare_renderer_worker(std::move(sender), std::move(style), std::move(device), std::move(queue),
-                                  std::move(pipelines), window);
+                                  std::move(pipelines), window, std::move(run_job));
     });
     restyle_job_ = std::move(receiver);
     job_started_ = now();

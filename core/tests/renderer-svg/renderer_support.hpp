@@ -84,7 +84,11 @@ inline sr::RendererServices services_of(const std::shared_ptr<World>& world, wgp
     sr::RendererServices services;
     services.clock = [world] { return world->now; };
     services.local_time = [world] { return world->local; };
-    services.spawn = [world](sr::Job job) { world->jobs.push_back(std::move(job)); };
+    // Weak: a job kept here may hold this very function (a digit's jobs are
+    // started through it), and the world must not keep itself alive.
+    services.spawn = [weak = std::weak_ptr<World>(world)](sr::Job job) {
+        if (auto world = weak.lock()) world->jobs.push_back(std::move(job));
+    };
     services.make_instance = [instance]() -> std::expected<wgpu::Instance, std::string> { return instance; };
     return services;
 }

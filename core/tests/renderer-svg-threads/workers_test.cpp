@@ -188,8 +188,8 @@ TEST(RendererWorkers, APreparationDroppedBeforeItsWorkerAnswersLeavesTheWorkerTo
 
 TEST(RendererWorkers, DigitsOfOneGroupShareTheirPicturesAcrossThreads) {
     // Four digits of one group: their pictures are drawn on the preparation
-    // worker, then shared in the frames of this thread, while a restyle worker
-    // draws those of its own pass.
+    // worker, then by the jobs that the frames start and that share them, while
+    // a restyle worker draws those of its own pass.
     const std::string face = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">
   <g id="num"><text x="100" y="100" font-size="40" fill="#ffffff">0</text></g>
   <g id="deco"><rect x="300" y="150" width="40" height="20" fill="#ff8000"/></g>
@@ -215,9 +215,15 @@ TEST(RendererWorkers, DigitsOfOneGroupShareTheirPicturesAcrossThreads) {
         return n;
     };
     EXPECT_EQ(textures(), 1u);  // 0, on the worker
-    renderer->render({12, 0, 3, 0});
+    // A frame, then the one after its jobs have ended.
+    auto settle = [&](TimeOfDay time) {
+        renderer->render(time);
+        t.wait_for_workers();
+        renderer->render(time);
+    };
+    settle({12, 0, 3, 0});
     EXPECT_EQ(textures(), 3u);  // 3 and 7
-    renderer->render({12, 0, 7, 0});
+    settle({12, 0, 7, 0});
     EXPECT_EQ(textures(), 3u);
 
     renderer->render({12, 30, 7, 0});
@@ -226,7 +232,8 @@ TEST(RendererWorkers, DigitsOfOneGroupShareTheirPicturesAcrossThreads) {
         renderer->render({12, 30, 7, 0});
         return !renderer->restyle_pending();
     }));
-    EXPECT_EQ(textures(), 5u);  // the new look's 0 on its worker, its 7 here
+    t.wait_for_workers();
+    EXPECT_EQ(textures(), 5u);  // the new look's 0 on its worker, its 7 by the jobs of its digits
 }
 
 TEST(RendererWorkers, AJobThatEndsByAnExceptionClosesItsChannel) {

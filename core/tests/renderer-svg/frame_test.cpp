@@ -18,12 +18,12 @@ class Renderer : public ::testing::Test {
 protected:
     std::shared_ptr<World> world = std::make_shared<World>();
     wgpu::Instance instance = recording_instance(800, 600);
+    std::shared_ptr<TestWindow> window = std::make_shared<TestWindow>(WindowSize{800, 600});
     std::optional<sr::SvgRendererPreparation> preparation;
     std::unique_ptr<sr::SvgClockRenderer> renderer;
 
     void build(const std::string& svg = TEST_FACE) {
-        auto made = sr::SvgClockRenderer::create(svg, std::make_shared<TestWindow>(WindowSize{800, 600}), {},
-                                                 services_of(world, instance));
+        auto made = sr::SvgClockRenderer::create(svg, window, {}, services_of(world, instance));
         ASSERT_TRUE(made) << made.error().message;
         preparation.emplace(std::move(*made));
     }
@@ -452,7 +452,7 @@ TEST_F(Renderer, AResizePassLeavesThePlacesOfRenderersItCannotMakeEmpty) {
     };
     for (const auto& c : cases) {
         auto made = sr::remake_element_renderers(preparation->device, preparation->queue, *preparation->pipelines,
-                                                 c.svg, preparation->elements, {1000, 500}, {900, 450}, {900, 450});
+                                                 c.svg, preparation->elements, {1000, 500}, {900, 450}, {900, 450}, {});
         ASSERT_EQ(made.renderers.size(), c.made.size()) << c.name;
         for (std::size_t i = 0; i < c.made.size(); ++i) EXPECT_EQ(made.renderers[i] != nullptr, c.made[i]) << c.name;
         EXPECT_EQ(made.face_unparsed.has_value(), c.unparsed) << c.name;
@@ -463,6 +463,47 @@ TEST_F(Renderer, AResizePassLeavesThePlacesOfRenderersItCannotMakeEmpty) {
             EXPECT_TRUE(made.unprepared.empty()) << c.name;
         }
     }
+}
+
+TEST_F(Renderer, ADigitsNewValueIsShownInTheFrameAfterItsJobEndsWithNoFramesMeanwhile) {
+    const std::string face = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">
+  <rect id="dial" width="400" height="200" fill="#204060"/>
+  <g id="num"><text x="100" y="100" font-size="40" fill="#ffffff">0</text></g>
+  <metadata><horavelle><text id="num" value="$second"/></horavelle></metadata>
+</svg>)svg";
+    auto digit_textures = [&] {
+        std::size_t n = 0;
+        for (const auto& e : recorder().events_of(wgpu::EventKind::CreateTexture))
+            if (e.label == "num Texture") ++n;
+        return n;
+    };
+    hand_over(face);
+    frame(0, 0);
+    world->run_all();  // the full-size background
+    frame(0, 0, 1s);
+    window->redraw_requested = false;
+
+    frame(0, 3, 1s);
+    ASSERT_EQ(world->jobs.size(), 1u);  // the digit's 3
+    EXPECT_FALSE(renderer->next_wake_up());  // no frames while the job runs
+    EXPECT_FALSE(window->redraw_requested);
+
+    const std::size_t before = digit_textures();
+    world->run_job();
+    EXPECT_EQ(digit_textures(), before + 1);
+    EXPECT_TRUE(window->redraw_requested);  // the job's end wakes the event loop...
+    EXPECT_EQ(renderer->next_wake_up(), world->now + 16ms);  // ...for a frame as soon as the last one is 16 ms old
+    frame(0, 3, 16ms);
+    EXPECT_FALSE(renderer->next_wake_up());  // taken
+    EXPECT_TRUE(world->jobs.empty());
+
+    // A job that ends after its renderer is gone asks for nothing.
+    frame(0, 4, 1s);
+    ASSERT_EQ(world->jobs.size(), 1u);
+    renderer.reset();
+    window->redraw_requested = false;
+    world->run_job();
+    EXPECT_FALSE(window->redraw_requested);
 }
 
 TEST_F(Renderer, AHandReadingTheMillisecondAsksForFrequentFrames) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -52,6 +53,10 @@ public:
     std::optional<std::uint64_t> display_handle() const override { return std::nullopt; }
     WindowSize inner_size() const override { return size_; }
     double scale_factor() const override { return 1.0; }
+    void request_redraw() override { redraw_requested = true; }
+
+    // Set by any thread that asks for a frame; the test clears it.
+    std::atomic<bool> redraw_requested = false;
 
 private:
     WindowSize size_;
@@ -91,7 +96,11 @@ inline sr::RendererServices services_of(const std::shared_ptr<World>& world, wgp
     sr::RendererServices services;
     services.clock = [world] { return world->now; };
     services.local_time = [world] { return world->local; };
-    services.spawn = [world](sr::Job job) { world->jobs.push_back(std::move(job)); };
+    // Weak: a job kept here may hold this very function (a digit's jobs are
+    // started through it), and the world must not keep itself alive.
+    services.spawn = [weak = std::weak_ptr<World>(world)](sr::Job job) {
+        if (auto world = weak.lock()) world->jobs.push_back(std::move(job));
+    };
     services.make_instance = [instance]() -> std::expected<wgpu::Instance, std::string> { return instance; };
     return services;
 }

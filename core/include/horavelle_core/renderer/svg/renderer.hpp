@@ -23,14 +23,18 @@
 // bodies, each on a detached thread of its own that sends exactly one message
 // over its own one-shot channel. Dropping a receiver abandons its job. Nothing
 // that rasterises runs on the event-loop thread: a face may take seconds to
-// draw, and the loop must answer input and signals meanwhile.
+// draw, and the loop must answer input and signals meanwhile. The element
+// renderers' own jobs (a digit's new values) are started the same way
+// (`RendererServices::spawn`); each asks the window for a frame when it ends,
+// as long as the renderer lives.
 
 #include "horavelle_core/metadata/model.hpp"
 #include "horavelle_core/renderer/face.hpp"
 #include "horavelle_core/renderer/gpu.hpp"
 #include "horavelle_core/renderer/svg/element.hpp"
 #include "horavelle_core/renderer/svg/loading.hpp"
-#include "horavelle_core/renderer/svg/renderer/channel.hpp"
+#include "horavelle_core/renderer/svg/jobs.hpp"
+#include "horavelle_core/renderer/svg/jobs/channel.hpp"
 #include "horavelle_core/renderer/svg/renderer/style.hpp"
 #include "horavelle_core/settings.hpp"
 #include "horavelle_core/svg/raster.hpp"
@@ -57,6 +61,14 @@ using horavelle_core::svg::raster::Pixmap;
 using horavelle_core::svg::raster::SizeF;
 using RendererList = std::vector<std::unique_ptr<element::ElementRenderer>>;
 using SharedPipelines = std::shared_ptr<const gpu::GpuPipelines>;
+using jobs::Disconnected;
+using jobs::Job;
+using jobs::oneshot_channel;
+using jobs::Pending;
+using jobs::Received;
+using jobs::Receiver;
+using jobs::Sender;
+using jobs::spawn_detached;
 
 // ------------------------------------------------------------------- sizes
 
@@ -129,13 +141,36 @@ struct CrossfadeState {
 
 // --------------------------------------------------------------- services
 
-// Runs a job on a new detached thread (unnamed, default stack); a thread that
-// cannot be started ends the process. A job that ends by an exception ends
-// quietly, as if it had returned (its channel then closes without a message).
-void spawn_detached(std::move_only_function<void()> job);
-using Job = std::move_only_function<void()>;
 // The local time of day now, from one reading of the clock.
 TimeOfDay read_local_time();
+
+// Lets jobs ask the window for a frame when they end, for as long as the waker
+// lives: a job that ends later asks nothing. Made, moved and dropped on the
+// event-loop thread; the runners it gives may be used and dropped anywhere.
+class LoopWaker {
+public:
+    // Wakes nothing.
+    LoopWaker() = default;
+    explicit LoopWaker(SharedClockWindow window);
+    LoopWaker(LoopWaker&& other) noexcept = default;
+    LoopWaker& operator=(LoopWaker&& other) noexcept;
+    LoopWaker(const LoopWaker&) = delete;
+    LoopWaker& operator=(const LoopWaker&) = delete;
+    // Waits for a request in progress, if any, then lets no job reach the window.
+    ~LoopWaker();
+
+    // Starts each job with `run`; once the job has returned and released what it
+    // held, asks the window for a frame.
+    jobs::RunJob waking(jobs::RunJob run) const;
+
+private:
+    struct Link;
+    void disconnect();
+
+    std::shared_ptr<Link> link_;
+    // Kept here, not in the link, so that the window is released on this thread.
+    SharedClockWindow window_;
+};
 
 // What the renderer reads from outside; tests replace them.
 struct RendererServices {
@@ -151,18 +186,20 @@ struct RendererServices {
 // ------------------------------------------------------------ worker bodies
 
 // Makes the clock box, the fitted size, the one-third preview and the element
-// renderers, and sends `Prepared`, or `Failed` with the reason.
+// renderers (whose jobs `run_job` starts), and sends `Prepared`, or `Failed`
+// with the reason.
 void prepare_renderer_worker(Sender<WorkerMessage> sender, std::string background_svg, std::string face_svg,
                              std::vector<metadata::parser::ClockElement> elements, wgpu::Device device,
                              wgpu::Queue queue, SharedPipelines pipelines, PixelSize window_size,
-                             float size_factor);
+                             float size_factor, jobs::RunJob run_job);
 
 // One renderer per element, each made and prepared, then the badge; or the
-// first error. Nothing partial is returned.
+// first error. Nothing partial is returned. The renderers start their jobs with
+// `run_job`.
 std::expected<RendererList, std::string> create_element_renderers(
     const wgpu::Device& device, wgpu::Queue& queue, const gpu::GpuPipelines& pipelines, std::string_view face_svg,
     std::vector<metadata::parser::ClockElement> elements, PixelSize window_size, PixelSize box_size,
-    PixelSize fitted_size);
+    PixelSize fitted_size, const jobs::RunJob& run_job);
 
 // What a resize's pass makes: one place per element, then the badge's, each
 // holding its renderer prepared for the new size, or empty when it could not
@@ -178,17 +215,18 @@ struct RemadeRenderers {
 RemadeRenderers remake_element_renderers(const wgpu::Device& device, wgpu::Queue& queue,
                                          const gpu::GpuPipelines& pipelines, std::string_view face_svg,
                                          std::vector<metadata::parser::ClockElement> elements,
-                                         PixelSize window_size, PixelSize box_size, PixelSize fitted_size);
+                                         PixelSize window_size, PixelSize box_size, PixelSize fitted_size,
+                                         const jobs::RunJob& run_job);
 
 // Rasterises the background into the box and sends it as `Background`.
 void rerender_background_worker(Sender<WorkerMessage> sender, std::string background_svg, PixelSize box);
 
-// Builds a whole new look for the window size and sends it. For a resize the
-// background is the one-third preview and the renderers are remade with
-// remake_element_renderers.
+// Builds a whole new look for the window size and sends it; its renderers
+// start their jobs with `run_job`. For a resize the background is the
+// one-third preview and the renderers are remade with remake_element_renderers.
 void reprepare_renderer_worker(Sender<RestyleResult> sender, ClockStyle style, wgpu::Device device,
                                wgpu::Queue queue, SharedPipelines pipelines, PixelSize window_size,
-                               RestylePass pass = RestylePass::StyleChange);
+                               jobs::RunJob run_job, RestylePass pass = RestylePass::StyleChange);
 
 // Records the clock pass (background, then every renderer) into `target`,
 // cleared to `clear_color`.
@@ -221,6 +259,8 @@ struct SvgRendererPreparation {
     PixelSize window_size;
     float size_factor = default_size_factor;
     RendererServices services;
+    // Wakes the event loop when a job of the renderers ends.
+    LoopWaker waker;
 };
 
 class SvgClockRenderer;
@@ -312,6 +352,7 @@ private:
     float size_factor_ = default_size_factor;
     bool needs_full_background_ = true;
     RendererServices services_;
+    LoopWaker waker_;
 };
 
 }  // namespace horavelle_core::renderer::svg::renderer

@@ -57,7 +57,8 @@ SvgClockRenderer::SvgClockRenderer(SvgRendererPreparation& preparation, Prepared
       drawing_size_(prepared.drawing_size),
       size_factor_(preparation.size_factor),
       needs_full_background_(true),
-      services_(preparation.services) {
+      services_(preparation.services),
+      waker_(std::move(preparation.waker)) {
     preparation.face_svg.clear();
     preparation.background_svg.clear();
     preparation.elements.clear();

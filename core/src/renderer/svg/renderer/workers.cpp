@@ -32,7 +32,8 @@ std::expected<RendererList, std::string> make_renderers(const wgpu::Device& devi
                                                         std::string_view face_svg, const raster::SvgTree& tree,
                                                         std::vector<metadata::parser::ClockElement> elements,
                                                         PixelSize window_size, PixelSize box_size,
-                                                        PixelSize fitted_size, GoOn go_on) {
+                                                        PixelSize fitted_size, const jobs::RunJob& run_job,
+                                                        GoOn go_on) {
     element::GlyphSetCache glyph_sets;
     // Pictures of another size or style never serve this pass: both caches are its own.
     auto group_pictures = std::make_shared<element::GroupPictureCache>(std::string(face_svg));
@@ -57,7 +58,7 @@ std::expected<RendererList, std::string> make_renderers(const wgpu::Device& devi
         const std::string id = clock_element.id;
         logger.debug("  Creating renderer for element '{}'", id);
         const auto began = std::chrono::steady_clock::now();
-        if (auto placed = place(element::create_element_renderer(std::move(clock_element))); !placed) {
+        if (auto placed = place(element::create_element_renderer(std::move(clock_element), run_job)); !placed) {
             return std::unexpected(std::move(placed.error()));
         }
         logger.debug("  Element '{}' prepared in {}", id,
@@ -74,17 +75,18 @@ std::expected<RendererList, std::string> make_renderers(const wgpu::Device& devi
 std::expected<RendererList, std::string> create_element_renderers(
     const wgpu::Device& device, wgpu::Queue& queue, const gpu::GpuPipelines& pipelines, std::string_view face_svg,
     std::vector<metadata::parser::ClockElement> elements, PixelSize window_size, PixelSize box_size,
-    PixelSize fitted_size) {
+    PixelSize fitted_size, const jobs::RunJob& run_job) {
     auto tree = parse(face_svg);
     if (!tree) return std::unexpected(std::move(tree.error()));
     return make_renderers(device, queue, pipelines, face_svg, *tree, std::move(elements), window_size, box_size,
-                          fitted_size, [](const std::string&) { return false; });
+                          fitted_size, run_job, [](const std::string&) { return false; });
 }
 
 RemadeRenderers remake_element_renderers(const wgpu::Device& device, wgpu::Queue& queue,
                                          const gpu::GpuPipelines& pipelines, std::string_view face_svg,
                                          std::vector<metadata::parser::ClockElement> elements,
-                                         PixelSize window_size, PixelSize box_size, PixelSize fitted_size) {
+                                         PixelSize window_size, PixelSize box_size, PixelSize fitted_size,
+                                         const jobs::RunJob& run_job) {
     RemadeRenderers remade;
     auto tree = raster::parse_svg_tree(face_svg);
     if (!tree) {
@@ -93,7 +95,7 @@ RemadeRenderers remake_element_renderers(const wgpu::Device& device, wgpu::Queue
         return remade;
     }
     auto renderers = make_renderers(device, queue, pipelines, face_svg, *tree, std::move(elements), window_size,
-                                    box_size, fitted_size, [&](const std::string& error) {
+                                    box_size, fitted_size, run_job, [&](const std::string& error) {
                                         remade.unprepared.push_back(error);
                                         return true;
                                     });
@@ -105,7 +107,7 @@ RemadeRenderers remake_element_renderers(const wgpu::Device& device, wgpu::Queue
 void prepare_renderer_worker(Sender<WorkerMessage> sender, std::string background_svg, std::string face_svg,
                              std::vector<metadata::parser::ClockElement> elements, wgpu::Device device,
                              wgpu::Queue queue, SharedPipelines pipelines, PixelSize window_size,
-                             float size_factor) {
+                             float size_factor, jobs::RunJob run_job) {
     const PixelSize box = clock_box(window_size, size_factor);
     auto background_tree = parse(background_svg);
     if (!background_tree) {
@@ -121,7 +123,7 @@ void prepare_renderer_worker(Sender<WorkerMessage> sender, std::string backgroun
 
     logger.debug("Creating element renderers...");
     auto renderers = create_element_renderers(device, queue, *pipelines, face_svg, std::move(elements), window_size,
-                                              box, fitted);
+                                              box, fitted, run_job);
     if (!renderers) {
         std::move(sender).send(PreparationFailed{std::move(renderers.error())});
         return;
@@ -141,7 +143,7 @@ void rerender_background_worker(Sender<WorkerMessage> sender, std::string backgr
 
 void reprepare_renderer_worker(Sender<RestyleResult> sender, ClockStyle style, wgpu::Device device,
                                wgpu::Queue queue, SharedPipelines pipelines, PixelSize window_size,
-                               RestylePass pass) {
+                               jobs::RunJob run_job, RestylePass pass) {
     const bool resize = pass == RestylePass::Resize;
     const PixelSize box = clock_box(window_size, style.size_factor);
     auto tree = raster::parse_svg_tree(style.background_svg);
@@ -159,10 +161,10 @@ void reprepare_renderer_worker(Sender<RestyleResult> sender, ClockStyle style, w
     RemadeRenderers made;
     if (resize) {
         made = remake_element_renderers(device, queue, *pipelines, style.face_svg, std::move(style.elements),
-                                        window_size, box, fitted);
+                                        window_size, box, fitted, run_job);
     } else {
         auto renderers = create_element_renderers(device, queue, *pipelines, style.face_svg,
-                                                  std::move(style.elements), window_size, box, fitted);
+                                                  std::move(style.elements), window_size, box, fitted, run_job);
         if (!renderers) {
             std::move(sender).send(std::unexpected(std::move(renderers.error())));
             return;

@@ -59,9 +59,10 @@ void SvgClockRenderer::check_style(const TimeOfDay& time) {
 void SvgClockRenderer::start_restyle(ClockStyle style, RestylePass pass) {
     auto [sender, receiver] = oneshot_channel<RestyleResult>();
     services_.spawn([sender = std::move(sender), style = std::move(style), device = device_, queue = queue_,
-                     pipelines = pipelines_, window = PixelSize{config_.width, config_.height}, pass]() mutable {
+                     pipelines = pipelines_, window = PixelSize{config_.width, config_.height},
+                     run_job = waker_.waking(services_.spawn), pass]() mutable {
         reprepare_renderer_worker(std::move(sender), std::move(style), std::move(device), std::move(queue),
-                                  std::move(pipelines), window, pass);
+                                  std::move(pipelines), window, std::move(run_job), pass);
     });
     restyle_job_ = std::move(receiver);
     restyle_pass_ = pass;

@@ -17,6 +17,8 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace horavelle_core::svg::raster::detail {
 
@@ -36,10 +38,38 @@ struct StrvDeleter {
 };
 using Strv = std::unique_ptr<gchar*, StrvDeleter>;
 
-struct FormatList {
-    GSList* list;
-    ~FormatList() { g_slist_free(list); }
+// What the image screening needs of one of gdk-pixbuf's formats.
+struct Format {
+    std::string name;
+    std::vector<std::string> mime_types;
+    std::vector<std::string> content_types;  // one for each MIME type, as GIO names it
+    bool disabled;
 };
+
+// gdk-pixbuf fills its format list on first use behind a lock of its own,
+// which the thread sanitizer cannot see; a copy taken once, behind a C++
+// static, is read by every thread without going back to the library.
+const std::vector<Format>& formats() {
+    static const std::vector<Format> known = [] {
+        std::vector<Format> copied;
+        GSList* list = gdk_pixbuf_get_formats();
+        for (GSList* item = list; item != nullptr; item = item->next) {
+            auto* format = static_cast<GdkPixbufFormat*>(item->data);
+            Format entry{GString(gdk_pixbuf_format_get_name(format)).get(), {}, {},
+                         gdk_pixbuf_format_is_disabled(format) != FALSE};
+            const Strv types(gdk_pixbuf_format_get_mime_types(format));
+            for (gchar** type = types.get(); type != nullptr && *type != nullptr; ++type) {
+                entry.mime_types.emplace_back(*type);
+                const GString content_type(g_content_type_from_mime_type(*type));
+                entry.content_types.emplace_back(content_type ? content_type.get() : "");
+            }
+            copied.push_back(std::move(entry));
+        }
+        g_slist_free(list);
+        return copied;
+    }();
+    return known;
+}
 
 struct Probe {
     std::optional<PixelSize> size;
@@ -157,18 +187,15 @@ DeclaredImage quicktime_image(std::string_view bytes) {
 
 std::optional<std::string> image_format(std::string_view mime_type, std::string_view bytes) {
     if (bytes.empty()) return std::nullopt;  // librsvg refuses an image without data
-    FormatList formats{gdk_pixbuf_get_formats()};
     if (!mime_type.empty()) {
         // As gdk_pixbuf_loader_new_with_mime_type: the first format that
         // lists the type, in any case; a disabled one loads nothing.
         const std::string wanted(mime_type);
-        for (GSList* item = formats.list; item != nullptr; item = item->next) {
-            auto* format = static_cast<GdkPixbufFormat*>(item->data);
-            const Strv types(gdk_pixbuf_format_get_mime_types(format));
-            for (gchar** type = types.get(); type != nullptr && *type != nullptr; ++type) {
-                if (g_ascii_strcasecmp(*type, wanted.c_str()) != 0) continue;
-                if (gdk_pixbuf_format_is_disabled(format)) return std::nullopt;
-                return std::string(GString(gdk_pixbuf_format_get_name(format)).get());
+        for (const Format& format : formats()) {
+            for (const std::string& type : format.mime_types) {
+                if (g_ascii_strcasecmp(type.c_str(), wanted.c_str()) != 0) continue;
+                if (format.disabled) return std::nullopt;
+                return format.name;
             }
         }
         return std::nullopt;
@@ -177,14 +204,11 @@ std::optional<std::string> image_format(std::string_view mime_type, std::string_
     // and the enabled format with a MIME type of that content type.
     const GString guessed(g_content_type_guess(nullptr, reinterpret_cast<const guchar*>(bytes.data()),
                                                std::min(bytes.size(), sniff_size), nullptr));
-    for (GSList* item = formats.list; item != nullptr; item = item->next) {
-        auto* format = static_cast<GdkPixbufFormat*>(item->data);
-        if (gdk_pixbuf_format_is_disabled(format)) continue;
-        const Strv types(gdk_pixbuf_format_get_mime_types(format));
-        for (gchar** type = types.get(); type != nullptr && *type != nullptr; ++type) {
-            const GString content_type(g_content_type_from_mime_type(*type));
-            if (content_type && g_content_type_equals(content_type.get(), guessed.get())) {
-                return std::string(GString(gdk_pixbuf_format_get_name(format)).get());
+    for (const Format& format : formats()) {
+        if (format.disabled) continue;
+        for (const std::string& content_type : format.content_types) {
+            if (!content_type.empty() && g_content_type_equals(content_type.c_str(), guessed.get())) {
+                return format.name;
             }
         }
     }

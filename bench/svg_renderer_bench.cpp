@@ -33,6 +33,7 @@ public:
     std::optional<std::uint64_t> display_handle() const override { return std::nullopt; }
     WindowSize inner_size() const override { return SIZE; }
     double scale_factor() const override { return 1.0; }
+    void request_redraw() override {}
 
 private:
     SDL_Window* window_;

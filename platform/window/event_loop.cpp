@@ -1,5 +1,6 @@
 #include "horavelle_platform/window.hpp"
 
+#include "close_requests.hpp"
 #include "event_translation.hpp"
 #include "horavelle_platform/leak_check.hpp"
 #include "horavelle_platform/log.hpp"
@@ -173,9 +174,13 @@ private:
 
 }  // namespace
 
-EventLoop::Shared::Shared() = default;
+// Made once SDL's video subsystem (and with it the event queue) is up.
+EventLoop::Shared::Shared() { detail::open_close_requests(); }
 
-EventLoop::Shared::~Shared() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+EventLoop::Shared::~Shared() {
+    detail::close_close_requests();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 std::shared_ptr<SdlWindow> EventLoop::Shared::find(std::uint32_t sdl_id) {
     for (const auto& weak : windows) {

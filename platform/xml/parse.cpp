@@ -252,6 +252,15 @@ private:
             attribute.range = found.range;
             node.attributes.push_back(std::move(attribute));
         }
+        for (std::size_t i = specified; atts[2 * i] != nullptr; ++i) {
+            const auto attribute_name = split_name(atts[2 * i]);
+            Attribute attribute;
+            attribute.local_name = attribute_name.local;
+            attribute.namespace_uri = attribute_name.uri;
+            attribute.prefix = attribute_name.prefix;
+            attribute.value = atts[2 * i + 1];
+            node.defaulted.push_back(std::move(attribute));
+        }
 
         if (const auto* own_id = node.attribute("id")) doc_.first_by_id_.try_emplace(own_id->value, id);
         if (node.parent != no_node) doc_.nodes_[node.parent].children.push_back(id);
@@ -305,6 +314,13 @@ private:
         if (const auto at = event_range()) text_node(*at);
     }
 
+    void instruction(const XML_Char* target, const XML_Char* data) {
+        open_text_ = no_node;
+        const auto at = event_range();
+        if (!at) return;
+        doc_.instructions_.push_back({target, data, *at});
+    }
+
     void entity_declared() {
         if (++entity_declarations_ > max_entity_declarations) {
             fail(fmt::format("the document declares more than {} entities", max_entity_declarations));
@@ -344,8 +360,8 @@ private:
     static void XMLCALL on_comment(void* self, const XML_Char*) {
         guarded(self, [](Builder& b) { b.open_text_ = no_node; });
     }
-    static void XMLCALL on_instruction(void* self, const XML_Char*, const XML_Char*) {
-        guarded(self, [](Builder& b) { b.open_text_ = no_node; });
+    static void XMLCALL on_instruction(void* self, const XML_Char* target, const XML_Char* data) {
+        guarded(self, [&](Builder& b) { b.instruction(target, data); });
     }
     static void XMLCALL on_doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
         guarded(self, [](Builder& b) {

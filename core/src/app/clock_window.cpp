@@ -16,6 +16,7 @@ public:
         return {size.width, size.height};
     }
     double scale_factor() const override { return window_->scale_factor(); }
+    void request_redraw() override { window_->request_redraw(); }
 
 private:
     std::shared_ptr<hw::Window> window_;

@@ -5,6 +5,7 @@
 
 #include "horavelle_core/svg/raster.hpp"
 #include "parse_support.hpp"
+#include "support/hang_guard.hpp"
 
 namespace {
 
@@ -33,6 +34,36 @@ TEST(MetadataMarkersInDrawing, CentresWithTransformsAndWithoutStrokes) {
     EXPECT_EQ(std::get<parser::Rotate>(e[1].transform).center, (Point{200.0f, 100.0f}));
     EXPECT_EQ(std::get<parser::Rotate>(e[2].transform).center, (Point{100.0f, 50.0f}));
     EXPECT_EQ(std::get<parser::Sprite>(e[3].transform).glyphs->position, (Point{110.0f, 70.0f}));
+}
+
+TEST(MetadataMarkersInDrawing, APivotWhoseFilterWouldTakeHoursIsFoundAtOnceWhereItIsWithoutIt) {
+    // The face's construction resolves its markers in one call, as the renderer does.
+    const auto locate = [](std::string_view svg, std::span<const std::string> ids)
+        -> std::expected<std::vector<std::optional<Point>>, std::string> {
+        auto found = raster::locate_markers(svg, ids);
+        if (!found) return std::unexpected(found.error());
+        std::vector<std::optional<Point>> points;
+        for (const auto& p : *found) points.push_back(p ? std::optional(Point{p->x, p->y}) : std::nullopt);
+        return points;
+    };
+    const auto face = [](std::string_view filter) {
+        return fmt::format(
+            R"~(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="600">)~"
+            R"~(<metadata><horavelle><rotate id="hand" value="$second * 6" pivot="axle"/></horavelle></metadata>)~"
+            R"~(<filter id="grain" filterUnits="userSpaceOnUse" x="0" y="0" width="600" height="600">)~"
+            R"~(<feTurbulence type="fractalNoise" baseFrequency="0.02" numOctaves="40000000"/></filter>)~"
+            R"~(<g id="hand"><path d="M300 330 L300 60" stroke="#e33" stroke-width="3"/></g>)~"
+            R"~(<g transform="translate(10 20)"><circle id="axle" cx="290" cy="280" r="6" {}/></g></svg>)~",
+            filter);
+    };
+    const horavelle_test::HangGuard guard(60);  // the filter alone would run for hours
+    const auto plain = parser::parse_metadata(face(""), {}, locate);
+    const auto filtered = parser::parse_metadata(face(R"~(filter="url(#grain)")~"), {}, locate);
+    ASSERT_TRUE(plain.has_value()) << plain.error();
+    ASSERT_TRUE(filtered.has_value()) << filtered.error();
+    EXPECT_EQ(std::get<parser::Rotate>(filtered->elements[0].transform).center, (Point{300.0f, 300.0f}));
+    EXPECT_EQ(std::get<parser::Rotate>(filtered->elements[0].transform).center,
+              std::get<parser::Rotate>(plain->elements[0].transform).center);
 }
 
 TEST(MetadataMarkersInDrawing, EmptyGroupOrMissingElementIsNotFound) {

@@ -1,5 +1,6 @@
-// Digits and sprites: whole values with clamping, redrawing only on change,
-// and the errors of a preparation.
+// Digits and sprites: whole values with clamping, redrawing only on change (a
+// digit's new values drawn by jobs that the tests run), and the errors of a
+// preparation.
 
 #include "element_support.hpp"
 
@@ -17,19 +18,32 @@ TEST(DigitText, HoldsDigitsOnly) {
     for (const auto& c : cases) EXPECT_EQ(el::digit_text(c.value), c.text);
 }
 
+namespace {
+
+// Updates every digit, lets the jobs they start draw, and updates them again:
+// the frame after the pictures are ready.
+void settle(std::vector<el::DigitRenderer*> digits, HeldJobs& held, wgpu::Queue& queue, TimeOfDay time) {
+    for (auto* d : digits) d->update(queue, time);
+    held.run_all();
+    for (auto* d : digits) d->update(queue, time);
+}
+
+}  // namespace
+
 TEST(DigitRenderer, ShowsTheWholeValue) {
     Recording r;
     Pass pass;
+    HeldJobs held;
     const struct {
         const char* formula;
         std::uint32_t shown;
     } cases[] = {{"7.9", 7}, {"-2", 0}, {"12", 12}, {"5000000000", 4'294'967'295u}, {"#ff0000", 0}, {"true", 1}};
     for (const auto& c : cases) {
-        auto renderer = *el::DigitRenderer::create(digit("num", c.formula));
+        auto renderer = *el::DigitRenderer::create(digit("num", c.formula), held.runner());
         EXPECT_EQ(renderer->shown(), std::nullopt);
         ASSERT_TRUE(renderer->prepare(pass.context(r)).has_value()) << c.formula;
         EXPECT_EQ(renderer->shown(), 0u);
-        renderer->update(r.queue, at_second(0));
+        settle({renderer.get()}, held, r.queue, at_second(0));
         EXPECT_EQ(renderer->shown(), c.shown) << c.formula;
     }
 }
@@ -37,7 +51,8 @@ TEST(DigitRenderer, ShowsTheWholeValue) {
 TEST(DigitRenderer, DrawsANewTextureOnlyWhenTheValueChanges) {
     Recording r;
     Pass pass;
-    auto renderer = *el::DigitRenderer::create(digit("num", "$second"));
+    HeldJobs held;
+    auto renderer = *el::DigitRenderer::create(digit("num", "$second"), held.runner());
     ASSERT_TRUE(renderer->prepare(pass.context(r)).has_value());
     auto textures = [&] { return r.events(wgpu::EventKind::CreateTexture, "num Texture").size(); };
     EXPECT_EQ(textures(), 1u);
@@ -46,7 +61,7 @@ TEST(DigitRenderer, DrawsANewTextureOnlyWhenTheValueChanges) {
         std::size_t textures;
     } frames[] = {{0, 1}, {9, 2}, {9, 2}, {10, 3}, {10, 3}};
     for (const auto& f : frames) {
-        renderer->update(r.queue, at_second(f.second));
+        settle({renderer.get()}, held, r.queue, at_second(f.second));
         EXPECT_EQ(textures(), f.textures) << f.second;
         EXPECT_EQ(renderer->shown(), f.second);
     }
@@ -57,6 +72,90 @@ TEST(DigitRenderer, DrawsANewTextureOnlyWhenTheValueChanges) {
                   "set_bind_group 0 'texture_bind_group' offsets=[]",
                   "draw_indexed indices=6 instances=1 first_index=0 base_vertex=0 first_instance=0",
               }));
+}
+
+TEST(DigitRenderer, KeepsShowingTheLastPictureWhileTheNewValueIsDrawn) {
+    Recording r;
+    Pass pass;
+    HeldJobs held;
+    auto renderer = *el::DigitRenderer::create(digit("num", "$second"), held.runner());
+    ASSERT_TRUE(renderer->prepare(pass.context(r)).has_value());
+    const auto zero = renderer->picture();
+
+    renderer->update(r.queue, at_second(5));
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(renderer->drawing(), 5u);
+    // Frames go on with the picture of 0 while the job has not ended.
+    for (int frame = 0; frame < 3; ++frame) {
+        renderer->update(r.queue, at_second(5));
+        EXPECT_EQ(renderer->shown(), 0u);
+        EXPECT_EQ(renderer->picture(), zero);
+        EXPECT_FALSE(renderer->result_waiting());
+        EXPECT_EQ(r.pass_commands(*renderer).size(), 2u);
+    }
+    EXPECT_EQ(held.size(), 1u);
+
+    held.run_one();
+    EXPECT_TRUE(renderer->result_waiting());
+    EXPECT_EQ(renderer->picture(), zero);  // taken by the next update only
+    renderer->update(r.queue, at_second(5));
+    EXPECT_FALSE(renderer->result_waiting());
+    EXPECT_EQ(renderer->shown(), 5u);
+    EXPECT_EQ(renderer->drawing(), std::nullopt);
+    ASSERT_TRUE(renderer->picture());
+    EXPECT_NE(renderer->picture(), zero);
+    EXPECT_EQ(held.size(), 0u);
+}
+
+TEST(DigitRenderer, AValueThatComesAndGoesWhileAJobRunsIsNeverDrawn) {
+    Recording r;
+    Pass pass;
+    HeldJobs held;
+    auto renderer = *el::DigitRenderer::create(digit("num", "$second"), held.runner());
+    ASSERT_TRUE(renderer->prepare(pass.context(r)).has_value());
+    auto textures = [&] { return r.events(wgpu::EventKind::CreateTexture, "num Texture").size(); };
+
+    renderer->update(r.queue, at_second(1));
+    renderer->update(r.queue, at_second(2));
+    renderer->update(r.queue, at_second(3));
+    // One job at a time: still the one for 1.
+    EXPECT_EQ(held.size(), 1u);
+    EXPECT_EQ(renderer->drawing(), 1u);
+
+    held.run_one();
+    renderer->update(r.queue, at_second(3));
+    // 1 is shown, and the one job started now draws the value of now, not 2.
+    EXPECT_EQ(renderer->shown(), 1u);
+    EXPECT_EQ(renderer->drawing(), 3u);
+    EXPECT_EQ(held.size(), 1u);
+
+    held.run_one();
+    renderer->update(r.queue, at_second(3));
+    EXPECT_EQ(renderer->shown(), 3u);
+    EXPECT_EQ(renderer->drawing(), std::nullopt);
+    EXPECT_EQ(textures(), 3u);  // 0, 1 and 3
+}
+
+TEST(DigitRenderer, AJobWithoutAPictureKeepsTheLastOneAndTheValueIsTriedAtTheNextUpdate) {
+    Recording r;
+    Pass pass;
+    HeldJobs held;
+    auto renderer = *el::DigitRenderer::create(digit("num", "$second"), held.runner());
+    ASSERT_TRUE(renderer->prepare(pass.context(r)).has_value());
+    const auto zero = renderer->picture();
+
+    renderer->update(r.queue, at_second(4));
+    held.drop_all();  // ends without an answer, as a job that fails does
+    EXPECT_TRUE(renderer->result_waiting());
+    renderer->update(r.queue, at_second(4));
+    EXPECT_EQ(renderer->shown(), 0u);
+    EXPECT_EQ(renderer->picture(), zero);
+    // Not again in the frame that learnt of the failure...
+    EXPECT_EQ(renderer->drawing(), std::nullopt);
+    EXPECT_EQ(held.size(), 0u);
+    // ...but at the next update.
+    settle({renderer.get()}, held, r.queue, at_second(4));
+    EXPECT_EQ(renderer->shown(), 4u);
 }
 
 TEST(DigitRenderer, PrepareErrorsComeBackUnchanged) {
@@ -76,9 +175,10 @@ TEST(DigitRenderer, PrepareErrorsComeBackUnchanged) {
 TEST(DigitRenderer, DigitsOfOneGroupShareThePictureOfEachValue) {
     Recording r;
     Pass pass;
+    HeldJobs held;
     std::vector<std::unique_ptr<el::DigitRenderer>> counting;
-    for (int i = 0; i < 3; ++i) counting.push_back(*el::DigitRenderer::create(digit("num", "$second")));
-    auto seven = *el::DigitRenderer::create(digit("num", "7"));
+    for (int i = 0; i < 3; ++i) counting.push_back(*el::DigitRenderer::create(digit("num", "$second"), held.runner()));
+    auto seven = *el::DigitRenderer::create(digit("num", "7"), held.runner());
     for (auto& d : counting) ASSERT_TRUE(d->prepare(pass.context(r)).has_value());
     ASSERT_TRUE(seven->prepare(pass.context(r)).has_value());
     auto textures = [&] { return r.events(wgpu::EventKind::CreateTexture, "num Texture").size(); };
@@ -95,9 +195,10 @@ TEST(DigitRenderer, DigitsOfOneGroupShareThePictureOfEachValue) {
         {3, 4, 2},  // 3 was released when nobody showed it: drawn anew
         {3, 4, 2},
     };
+    std::vector<el::DigitRenderer*> digits{seven.get()};
+    for (auto& d : counting) digits.push_back(d.get());
     for (const auto& f : frames) {
-        for (auto& d : counting) d->update(r.queue, at_second(f.second));
-        seven->update(r.queue, at_second(f.second));
+        settle(digits, held, r.queue, at_second(f.second));
         EXPECT_EQ(textures(), f.textures) << f.second;
         EXPECT_EQ(pass.pictures->size(), f.shown) << f.second;
         for (auto& d : counting) {
@@ -111,17 +212,45 @@ TEST(DigitRenderer, DigitsOfOneGroupShareThePictureOfEachValue) {
 TEST(DigitRenderer, APassOfItsOwnDrawsAgainAndReleasesThePicturesOfTheLast) {
     Recording r;
     Pass first;
-    auto renderer = *el::DigitRenderer::create(digit("num", "$second"));
+    HeldJobs held;
+    auto renderer = *el::DigitRenderer::create(digit("num", "$second"), held.runner());
     ASSERT_TRUE(renderer->prepare(first.context(r)).has_value());
-    renderer->update(r.queue, at_second(5));
+    settle({renderer.get()}, held, r.queue, at_second(5));
     EXPECT_EQ(first.pictures->size(), 1u);
 
     // A resize: the same face at another size, drawn from the new pass's text.
     Pass second{std::string(FACE_SVG), {800, 600}, {800, 600}};
     ASSERT_TRUE(renderer->prepare(second.context(r)).has_value());
     EXPECT_EQ(first.pictures->size(), 0u);
-    renderer->update(r.queue, at_second(5));
+    settle({renderer.get()}, held, r.queue, at_second(5));
     EXPECT_EQ(second.pictures->size(), 1u);
+    EXPECT_EQ(r.events(wgpu::EventKind::CreateTexture, "num Texture").back().text,
+              "create_texture 'num Texture' 800x400 Rgba8Unorm usage=0x6");
+}
+
+TEST(DigitRenderer, APassOfItsOwnAbandonsTheJobOfTheLast) {
+    Recording r;
+    Pass first;
+    HeldJobs held;
+    auto renderer = *el::DigitRenderer::create(digit("num", "$second"), held.runner());
+    ASSERT_TRUE(renderer->prepare(first.context(r)).has_value());
+    renderer->update(r.queue, at_second(5));
+    ASSERT_EQ(renderer->drawing(), 5u);
+
+    Pass second{std::string(FACE_SVG), {800, 600}, {800, 600}};
+    ASSERT_TRUE(renderer->prepare(second.context(r)).has_value());
+    EXPECT_EQ(renderer->drawing(), std::nullopt);
+    const auto zero = renderer->picture();
+    held.run_all();  // draws 5 at the first pass's size, for nobody
+    EXPECT_FALSE(renderer->result_waiting());
+    EXPECT_EQ(first.pictures->size(), 0u);
+
+    renderer->update(r.queue, at_second(5));
+    EXPECT_EQ(renderer->picture(), zero);
+    EXPECT_EQ(renderer->drawing(), 5u);
+    held.run_all();
+    renderer->update(r.queue, at_second(5));
+    EXPECT_EQ(renderer->shown(), 5u);
     EXPECT_EQ(r.events(wgpu::EventKind::CreateTexture, "num Texture").back().text,
               "create_texture 'num Texture' 800x400 Rgba8Unorm usage=0x6");
 }

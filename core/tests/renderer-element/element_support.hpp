@@ -4,6 +4,7 @@
 // one preparation pass; and the pass commands a renderer records.
 
 #include "horavelle_core/renderer/svg/element.hpp"
+#include "horavelle_core/renderer/svg/jobs.hpp"
 
 #include <horavelle_platform/gpu_recording.hpp>
 
@@ -21,6 +22,7 @@ namespace element_test {
 namespace wgpu = horavelle_platform::gpu;
 namespace rg = horavelle_core::renderer::gpu;
 namespace el = horavelle_core::renderer::svg::element;
+namespace jobs = horavelle_core::renderer::svg::jobs;
 namespace raster = horavelle_core::svg::raster;
 namespace parser = horavelle_core::metadata::parser;
 namespace formula = horavelle_core::metadata::formula;
@@ -89,6 +91,32 @@ inline parser::ClockElement glyphs(std::string id, std::string_view value, std::
 }
 
 inline TimeOfDay at_second(std::uint32_t second) { return TimeOfDay{0, 0, second, 0}; }
+
+// Jobs that the renderers start, kept until the test runs them on its own thread.
+struct HeldJobs {
+    std::shared_ptr<std::vector<jobs::Job>> waiting = std::make_shared<std::vector<jobs::Job>>();
+
+    jobs::RunJob runner() const {
+        return [waiting = waiting](jobs::Job job) { waiting->push_back(std::move(job)); };
+    }
+    std::size_t size() const { return waiting->size(); }
+    // Runs the oldest job.
+    void run_one() {
+        if (waiting->empty()) {
+            ADD_FAILURE() << "no job to run";
+            return;
+        }
+        auto job = std::move(waiting->front());
+        waiting->erase(waiting->begin());
+        job();
+    }
+    // Runs every job, those that jobs start too.
+    void run_all() {
+        while (!waiting->empty()) run_one();
+    }
+    // Drops every job unrun: their channels close without an answer.
+    void drop_all() { waiting->clear(); }
+};
 
 // A recording GPU with the shared pipelines and a render target.
 struct Recording {

@@ -135,8 +135,15 @@ TEST(ElementsOnGl, DigitDrawsItsNumberAndNothingElse) {
     const auto pipelines = rg::create_pipelines(gl.device, gl.format);
     Pass pass{std::string(FACE_SVG), {400, 200}, {400, 200}};
     const auto context = pass.context(gl.device, gl.queue, pipelines);
-    auto renderer = *el::DigitRenderer::create(digit("num", "$second"));
+    HeldJobs held;
+    auto renderer = *el::DigitRenderer::create(digit("num", "$second"), held.runner());
     ASSERT_TRUE(renderer->prepare(context).has_value());
+    // The frame after the job that draws the value has ended.
+    auto draw_at = [&](std::uint32_t second) {
+        renderer->update(gl.queue, at_second(second));
+        held.run_all();
+        return draw(gl, pipelines, pass, {renderer.get()}, at_second(second));
+    };
 
     // The text starts at (150, 80) in drawing units, (300, 160) in pixels, 40 pixels high.
     auto lit_pixels = [](const wgpu::Image& image, bool in_text_area) {
@@ -149,8 +156,8 @@ TEST(ElementsOnGl, DigitDrawsItsNumberAndNothingElse) {
             }
         return n;
     };
-    const auto one = draw(gl, pipelines, pass, {renderer.get()}, at_second(1));
-    const auto fifty_eight = draw(gl, pipelines, pass, {renderer.get()}, at_second(58));
+    const auto one = draw_at(1);
+    const auto fifty_eight = draw_at(58);
     EXPECT_EQ(renderer->shown(), 58u);
     renderer_gpu_test::save_png(fifty_eight, "element-digit-58.png");
     EXPECT_GT(lit_pixels(one, true), 20);
@@ -164,21 +171,27 @@ TEST(ElementsOnGl, AnElementShowingAnotherOnesPictureDrawsWhatItDrawsAlone) {
     GlTarget gl(400, 200);
     REQUIRE_GL(gl);
     const auto pipelines = rg::create_pipelines(gl.device, gl.format);
+    HeldJobs held;
+    // Each renderer at 58 once the jobs it started have ended.
     auto frame_of = [&](Pass& pass, el::ElementRenderer& shown, std::vector<el::ElementRenderer*> others) {
         const auto context = pass.context(gl.device, gl.queue, pipelines);
         for (auto* other : others) {
             EXPECT_TRUE(other->prepare(context).has_value());
             other->update(gl.queue, at_second(58));
+            held.run_all();
+            other->update(gl.queue, at_second(58));
         }
         EXPECT_TRUE(shown.prepare(context).has_value());
+        shown.update(gl.queue, at_second(58));
+        held.run_all();
         return draw(gl, pipelines, pass, {&shown}, at_second(58));
     };
 
     // A counting digit at 58 takes the picture that a digit fixed at 58 drew
     // first; a hand turned by 90 the picture of a hand that stands upright.
     Pass shared_pass{std::string(FACE_SVG), {400, 200}, {400, 200}};
-    auto fixed = *el::DigitRenderer::create(digit("num", "58"));
-    auto counting = *el::DigitRenderer::create(digit("num", "$second"));
+    auto fixed = *el::DigitRenderer::create(digit("num", "58"), held.runner());
+    auto counting = *el::DigitRenderer::create(digit("num", "$second"), held.runner());
     auto upright = *el::HandRenderer::create(hand("hand", "0"));
     auto turned = *el::HandRenderer::create(hand("hand", "90"));
     const auto shared_digit = frame_of(shared_pass, *counting, {fixed.get()});
@@ -186,7 +199,7 @@ TEST(ElementsOnGl, AnElementShowingAnotherOnesPictureDrawsWhatItDrawsAlone) {
     EXPECT_EQ(counting->picture(), fixed->picture());
 
     Pass lone_pass{std::string(FACE_SVG), {400, 200}, {400, 200}};
-    auto lone_digit = *el::DigitRenderer::create(digit("num", "$second"));
+    auto lone_digit = *el::DigitRenderer::create(digit("num", "$second"), held.runner());
     auto lone_hand = *el::HandRenderer::create(hand("hand", "90"));
     const auto alone_digit = frame_of(lone_pass, *lone_digit, {});
     const auto alone_hand = frame_of(lone_pass, *lone_hand, {});

@@ -1,6 +1,7 @@
 // The renderer with its workers on real detached threads (recording GPU back
-// end): the hand-over, a restyle, a background, a resize during a restyle and
-// a preparation dropped before its worker answers.
+// end): the hand-over, a restyle, a background, resizes (their looks made on
+// workers, one during a restyle) and a preparation dropped before its worker
+// answers.
 
 #include "horavelle_core/renderer/svg/renderer.hpp"
 
@@ -115,15 +116,49 @@ TEST(RendererWorkers, AResizeDuringARestyleAbandonsItAndTheFreshOneArrives) {
     ASSERT_TRUE(renderer->restyle_pending());
     renderer->resize(1000, 500);
     t.instance.recorder()->set_surface_size(1000, 500);
-    EXPECT_FALSE(renderer->restyle_pending());
+    EXPECT_TRUE(renderer->resize_pending());  // the restyle is abandoned for the new size's look
     renderer->render({12, 30, 1, 0});
     EXPECT_TRUE(renderer->restyle_pending());
+    // The new size's look, then the abandoned style made anew and the full-size background.
     ASSERT_TRUE(poll_until([&] {
         renderer->render({12, 30, 2, 0});
         return !renderer->restyle_pending() && !renderer->background_pending();
     }));
     EXPECT_FALSE(renderer->crossfading());
     EXPECT_EQ(renderer->fitted_size(), (sr::PixelSize{900, 450}));
+    EXPECT_EQ(renderer->background_svg().find("id=\"deco\""), std::string::npos);
+}
+
+TEST(RendererWorkers, AResizeDrawsItsPicturesOnAWorkerWhileTheLoopGoesOn) {
+    Threaded t;
+    auto preparation = t.build();
+    ASSERT_TRUE(preparation);
+    auto renderer = hand_over(*preparation);
+    ASSERT_TRUE(renderer);
+    renderer->render({12, 0, 0, 0});
+    ASSERT_TRUE(poll_until([&] {
+        renderer->render({12, 0, 0, 0});
+        return !renderer->background_pending();
+    }));
+
+    auto& recorder = *t.instance.recorder();
+    recorder.clear();
+    renderer->resize(1000, 500);
+    recorder.set_surface_size(1000, 500);
+    ASSERT_TRUE(poll_until([&] {
+        renderer->render({12, 0, 1, 0});
+        return !renderer->resize_pending();
+    }));
+    EXPECT_EQ(renderer->fitted_size(), (sr::PixelSize{900, 450}));
+    // Every picture of the new look was made off this thread; only the
+    // finished quick background was uploaded here.
+    bool hand_made = false;
+    for (const auto& e : recorder.events_of(wgpu::EventKind::CreateTexture)) {
+        if (e.label == "Background") continue;
+        EXPECT_FALSE(e.on_device_thread) << e.text;
+        hand_made = hand_made || e.text.rfind("create_texture 'hand Texture' 900x450 ", 0) == 0;
+    }
+    EXPECT_TRUE(hand_made);
 }
 
 TEST(RendererWorkers, AGlyphOfEmbeddedPicturesIsPreparedOnTheWorker) {
@@ -153,8 +188,8 @@ TEST(RendererWorkers, APreparationDroppedBeforeItsWorkerAnswersLeavesTheWorkerTo
 
 TEST(RendererWorkers, DigitsOfOneGroupShareTheirPicturesAcrossThreads) {
     // Four digits of one group: their pictures are drawn on the preparation
-    // worker, then shared in the frames of this thread, while a restyle worker
-    // draws those of its own pass.
+    // worker, then by the jobs that the frames start and that share them, while
+    // a restyle worker draws those of its own pass.
     const std::string face = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">
   <g id="num"><text x="100" y="100" font-size="40" fill="#ffffff">0</text></g>
   <g id="deco"><rect x="300" y="150" width="40" height="20" fill="#ff8000"/></g>
@@ -180,9 +215,15 @@ TEST(RendererWorkers, DigitsOfOneGroupShareTheirPicturesAcrossThreads) {
         return n;
     };
     EXPECT_EQ(textures(), 1u);  // 0, on the worker
-    renderer->render({12, 0, 3, 0});
+    // A frame, then the one after its jobs have ended.
+    auto settle = [&](TimeOfDay time) {
+        renderer->render(time);
+        t.wait_for_workers();
+        renderer->render(time);
+    };
+    settle({12, 0, 3, 0});
     EXPECT_EQ(textures(), 3u);  // 3 and 7
-    renderer->render({12, 0, 7, 0});
+    settle({12, 0, 7, 0});
     EXPECT_EQ(textures(), 3u);
 
     renderer->render({12, 30, 7, 0});
@@ -191,7 +232,8 @@ TEST(RendererWorkers, DigitsOfOneGroupShareTheirPicturesAcrossThreads) {
         renderer->render({12, 30, 7, 0});
         return !renderer->restyle_pending();
     }));
-    EXPECT_EQ(textures(), 5u);  // the new look's 0 on its worker, its 7 here
+    t.wait_for_workers();
+    EXPECT_EQ(textures(), 5u);  // the new look's 0 on its worker, its 7 by the jobs of its digits
 }
 
 TEST(RendererWorkers, AJobThatEndsByAnExceptionClosesItsChannel) {

@@ -18,12 +18,12 @@ class Renderer : public ::testing::Test {
 protected:
     std::shared_ptr<World> world = std::make_shared<World>();
     wgpu::Instance instance = recording_instance(800, 600);
+    std::shared_ptr<TestWindow> window = std::make_shared<TestWindow>(WindowSize{800, 600});
     std::optional<sr::SvgRendererPreparation> preparation;
     std::unique_ptr<sr::SvgClockRenderer> renderer;
 
     void build(const std::string& svg = TEST_FACE) {
-        auto made = sr::SvgClockRenderer::create(svg, std::make_shared<TestWindow>(WindowSize{800, 600}), {},
-                                                 services_of(world, instance));
+        auto made = sr::SvgClockRenderer::create(svg, window, {}, services_of(world, instance));
         ASSERT_TRUE(made) << made.error().message;
         preparation.emplace(std::move(*made));
     }
@@ -37,6 +37,12 @@ protected:
         preparation.reset();
     }
     wgpu::Recorder& recorder() { return *instance.recorder(); }
+    // The renderers drawn now, in order.
+    std::vector<const horavelle_core::renderer::svg::element::ElementRenderer*> renderers() const {
+        std::vector<const horavelle_core::renderer::svg::element::ElementRenderer*> out;
+        for (std::size_t i = 0; i < renderer->renderer_count(); ++i) out.push_back(renderer->renderer_at(i));
+        return out;
+    }
     std::vector<std::string> gpu() { return recorder().texts(); }
     // Draws at 12:mm:ss after moving the clock on by `step`.
     void frame(std::uint32_t minute, std::uint32_t second, std::chrono::milliseconds step = 0ms) {
@@ -289,20 +295,31 @@ TEST_F(Renderer, ResizeRebuildsForTheNewSize) {
     renderer->resize(1000, 500);
     const auto texts = gpu();
     EXPECT_EQ(texts.front(), "configure_surface 1000x500 Rgba8Unorm Fifo Opaque");
-    // Box 900 x 450, preview 300 x 150, fitted 900 x 450.
-    EXPECT_TRUE(contains(texts, "create_texture 'Background' 300x150 Rgba8Unorm usage=0x6"));
+    // Box 900 x 450, fitted 900 x 450: the quad is the new one at once.
     EXPECT_EQ(renderer->fitted_size(), (sr::PixelSize{900, 450}));
+    const auto quad = recorder().events_of(wgpu::EventKind::WriteBuffer).at(0).data;
+    const auto fitted = horavelle_core::renderer::gpu::fitted_quad_bytes(900, 450, 1000, 500);
+    EXPECT_TRUE(std::equal(quad.begin(), quad.end(), fitted.begin(), fitted.end()));
     EXPECT_NE(renderer->pipelines(), old_pipelines);
-    EXPECT_TRUE(renderer->needs_full_background());
+    EXPECT_TRUE(renderer->resize_pending());
+    EXPECT_FALSE(renderer->needs_full_background());
     EXPECT_FALSE(renderer->background_pending());
     const auto lines = log.texts();
-    EXPECT_TRUE(contains_prefix(lines, "Resize: background preview took "));
-    EXPECT_TRUE(contains_prefix(lines, "Resize: element renderers took "));
+    EXPECT_TRUE(contains_prefix(lines, "Resize: surface took "));
+    EXPECT_TRUE(contains_prefix(lines, "Resize: pipelines and quad took "));
+    EXPECT_TRUE(contains_prefix(lines, "Resize: worker started took "));
     EXPECT_TRUE(contains_prefix(lines, "Resize: total "));
 
     recorder().set_surface_size(1000, 500);
     world->drop_job();  // the old size's background, abandoned
+    world->run_job();   // the look for the new size
+    recorder().clear();
     frame(0, 1, 1s);
+    // Its quick background is a third of the box: 300 x 150.
+    EXPECT_TRUE(contains(gpu(), "create_texture 'Background' 300x150 Rgba8Unorm usage=0x6"));
+    EXPECT_EQ(renderer->background().texture.width(), 300u);
+    EXPECT_TRUE(contains(log.texts(), "Look for 1000x500 drawn in 1s"));
+    EXPECT_FALSE(renderer->resize_pending());
     EXPECT_EQ(world->jobs.size(), 1u);  // a full-size background for the new size
     world->run_job();
     recorder().clear();
@@ -321,12 +338,14 @@ TEST_F(Renderer, AResizeAbandonsARunningRestyleAndTheNextFrameStartsAFreshOneWit
 
     renderer->resize(1000, 500);
     recorder().set_surface_size(1000, 500);
-    EXPECT_FALSE(renderer->restyle_pending());
+    EXPECT_TRUE(renderer->resize_pending());  // the abandoned restyle is not waited for
     EXPECT_FALSE(renderer->style().last_values().has_value());
     stale();  // the abandoned worker finishes; its result goes nowhere
 
     horavelle_test::LogCapture log;
+    world->run_job();  // the look for the new size
     frame(30, 1, 1s);
+    EXPECT_FALSE(contains_prefix(log.texts(), "New style drawn"));
     EXPECT_TRUE(contains(log.texts(), "The style of the clock changed, drawing it again"));
     ASSERT_EQ(world->jobs.size(), 2u);  // the restyle and the full-size background
     world->run_all();
@@ -346,6 +365,145 @@ TEST_F(Renderer, AResizeEndsACrossfade) {
     ASSERT_TRUE(renderer->crossfading());
     renderer->resize(640, 480);
     EXPECT_FALSE(renderer->crossfading());
+}
+
+TEST_F(Renderer, AResizeMakesTheNewLookOnAWorkerAndDrawsTheOldOneMeanwhile) {
+    hand_over();
+    frame(0, 0);
+    world->run_all();  // the full-size background
+    frame(0, 1, 1s);
+    const auto old_renderers = renderers();
+    const auto old_background = renderer->background().texture.impl_;
+
+    recorder().clear();
+    renderer->resize(1000, 500);
+    recorder().set_surface_size(1000, 500);
+    // Nothing was drawn into a picture on this thread; the work waits for its worker.
+    EXPECT_TRUE(recorder().events_of(wgpu::EventKind::CreateTexture).empty()) << ::testing::PrintToString(gpu());
+    ASSERT_EQ(world->jobs.size(), 1u);
+
+    // Meanwhile frames draw the old look over the new quad, and start no other work.
+    recorder().clear();
+    frame(0, 2, 1s);
+    EXPECT_EQ(renderers(), old_renderers);
+    EXPECT_EQ(renderer->background().texture.impl_, old_background);
+    EXPECT_TRUE(contains(gpu(), "begin_render_pass 'SvgClock Render Pass' target='Surface Texture' 1000x500 "
+                                "clear=(0,0,0,1)"));
+    EXPECT_TRUE(contains(gpu(), "present"));
+    EXPECT_TRUE(recorder().events_of(wgpu::EventKind::CreateTexture).empty());
+    EXPECT_EQ(world->jobs.size(), 1u);
+
+    recorder().clear();
+    world->run_job();
+    EXPECT_TRUE(contains_prefix(gpu(), "create_texture 'hand Texture' 900x450 "));
+    frame(0, 3, 1s);
+    // New renderers in every place, made for the fitted size of the new box.
+    ASSERT_EQ(renderer->renderer_count(), old_renderers.size());
+    for (std::size_t i = 0; i < old_renderers.size(); ++i) EXPECT_NE(renderer->renderer_at(i), old_renderers[i]) << i;
+    EXPECT_EQ(renderer->fitted_size(), (sr::PixelSize{900, 450}));
+    EXPECT_NE(renderer->background().texture.impl_, old_background);
+    EXPECT_FALSE(renderer->crossfading());
+}
+
+TEST_F(Renderer, ASecondResizeWhileTheFirstLookIsBeingMadeWins) {
+    hand_over();
+    frame(0, 0);
+    world->run_all();
+    frame(0, 1, 1s);
+    const auto old_renderers = renderers();
+
+    horavelle_test::LogCapture log;
+    renderer->resize(1000, 500);
+    renderer->resize(640, 480);
+    recorder().set_surface_size(640, 480);
+    ASSERT_EQ(world->jobs.size(), 2u);
+    world->run_job();  // the first size's look: nobody waits for it any more
+    frame(0, 2, 1s);
+    EXPECT_TRUE(renderer->resize_pending());
+    EXPECT_EQ(renderers(), old_renderers);
+    // Box 576 x 432, fitted 576 x 288.
+    EXPECT_EQ(renderer->fitted_size(), (sr::PixelSize{576, 288}));
+
+    world->run_job();
+    frame(0, 3, 1s);
+    EXPECT_FALSE(renderer->resize_pending());
+    EXPECT_NE(renderers(), old_renderers);
+    EXPECT_EQ(renderer->fitted_size(), (sr::PixelSize{576, 288}));
+    EXPECT_EQ(renderer->background().texture.width(), 192u);  // the quick background: a third of the box
+    EXPECT_TRUE(contains(log.texts(), "Look for 640x480 drawn in 2s"));
+    EXPECT_FALSE(contains_prefix(log.texts(), "Look for 1000x500"));
+}
+
+TEST_F(Renderer, AResizePassLeavesThePlacesOfRenderersItCannotMakeEmpty) {
+    build();
+    std::string no_frames = TEST_FACE;  // a sprite whose frames are not groups
+    no_frames.replace(no_frames.find("<g id=\"s_0\">"), 12, "<g id=\"x_0\">");
+    no_frames.replace(no_frames.find("<g id=\"s_1\">"), 12, "<g id=\"x_1\">");
+    const struct {
+        const char* name;
+        std::string svg;
+        std::vector<bool> made;  // hand, sprite, badge
+        bool unparsed;
+        const char* error;  // in the one renderer error, when there is one
+    } cases[] = {
+        {"every renderer", TEST_FACE, {true, true, true}, false, nullptr},
+        {"a sprite without frames", no_frames, {true, false, true}, false, "s_0"},
+        {"a face that does not parse", "<svg", {false, false, false}, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto made = sr::remake_element_renderers(preparation->device, preparation->queue, *preparation->pipelines,
+                                                 c.svg, preparation->elements, {1000, 500}, {900, 450}, {900, 450}, {});
+        ASSERT_EQ(made.renderers.size(), c.made.size()) << c.name;
+        for (std::size_t i = 0; i < c.made.size(); ++i) EXPECT_EQ(made.renderers[i] != nullptr, c.made[i]) << c.name;
+        EXPECT_EQ(made.face_unparsed.has_value(), c.unparsed) << c.name;
+        if (c.error) {
+            ASSERT_EQ(made.unprepared.size(), 1u) << c.name;
+            EXPECT_NE(made.unprepared[0].find(c.error), std::string::npos) << made.unprepared[0];
+        } else {
+            EXPECT_TRUE(made.unprepared.empty()) << c.name;
+        }
+    }
+}
+
+TEST_F(Renderer, ADigitsNewValueIsShownInTheFrameAfterItsJobEndsWithNoFramesMeanwhile) {
+    const std::string face = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">
+  <rect id="dial" width="400" height="200" fill="#204060"/>
+  <g id="num"><text x="100" y="100" font-size="40" fill="#ffffff">0</text></g>
+  <metadata><horavelle><text id="num" value="$second"/></horavelle></metadata>
+</svg>)svg";
+    auto digit_textures = [&] {
+        std::size_t n = 0;
+        for (const auto& e : recorder().events_of(wgpu::EventKind::CreateTexture))
+            if (e.label == "num Texture") ++n;
+        return n;
+    };
+    hand_over(face);
+    frame(0, 0);
+    world->run_all();  // the full-size background
+    frame(0, 0, 1s);
+    window->redraw_requested = false;
+
+    frame(0, 3, 1s);
+    ASSERT_EQ(world->jobs.size(), 1u);  // the digit's 3
+    EXPECT_FALSE(renderer->next_wake_up());  // no frames while the job runs
+    EXPECT_FALSE(window->redraw_requested);
+
+    const std::size_t before = digit_textures();
+    world->run_job();
+    EXPECT_EQ(digit_textures(), before + 1);
+    EXPECT_TRUE(window->redraw_requested);  // the job's end wakes the event loop...
+    EXPECT_EQ(renderer->next_wake_up(), world->now + 16ms);  // ...for a frame as soon as the last one is 16 ms old
+    frame(0, 3, 16ms);
+    EXPECT_FALSE(renderer->next_wake_up());  // taken
+    EXPECT_TRUE(world->jobs.empty());
+
+    // A job that ends after its renderer is gone asks for nothing.
+    frame(0, 4, 1s);
+    ASSERT_EQ(world->jobs.size(), 1u);
+    renderer.reset();
+    window->redraw_requested = false;
+    world->run_job();
+    EXPECT_FALSE(window->redraw_requested);
 }
 
 TEST_F(Renderer, AHandReadingTheMillisecondAsksForFrequentFrames) {
@@ -409,29 +567,65 @@ namespace {
 
 using namespace renderer_svg_test;
 
-TEST(LargeWindow, ABackgroundLargerThanTheGpuDrawsIsLoggedAndThePreviewStays) {
-    auto world = std::make_shared<World>();
-    wgpu::RecordingOptions small_gpu;
-    small_gpu.max_texture_dimension_2d = 1024;
-    auto instance = recording_instance(1000, 600, small_gpu);
-    auto made = sr::SvgClockRenderer::create(TEST_FACE, std::make_shared<TestWindow>(WindowSize{1000, 600}), {},
-                                             services_of(world, instance));
-    ASSERT_TRUE(made);
-    world->run_job();
-    auto poll = sr::SvgClockRenderer::finish_preparation(*made);
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<sr::SvgClockRenderer>>(poll));
-    auto renderer = std::move(std::get<std::unique_ptr<sr::SvgClockRenderer>>(poll));
+// A face handed over in a window of 1000 x 600 on a GPU that makes no texture
+// wider than 1024, resized to 2000 x 1200 (beyond its largest surface): the
+// box 1800 x 1080 takes pictures of 1800 x 900.
+struct SmallGpu {
+    std::shared_ptr<World> world = std::make_shared<World>();
+    wgpu::Instance instance = [] {
+        wgpu::RecordingOptions small_gpu;
+        small_gpu.max_texture_dimension_2d = 1024;
+        return recording_instance(1000, 600, small_gpu);
+    }();
+    std::unique_ptr<sr::SvgClockRenderer> renderer = [this] {
+        auto made = sr::SvgClockRenderer::create(TEST_FACE, std::make_shared<TestWindow>(WindowSize{1000, 600}), {},
+                                                 services_of(world, instance));
+        if (!made) return std::unique_ptr<sr::SvgClockRenderer>();
+        world->run_job();
+        auto poll = sr::SvgClockRenderer::finish_preparation(*made);
+        auto* ready = std::get_if<std::unique_ptr<sr::SvgClockRenderer>>(&poll);
+        return ready ? std::move(*ready) : nullptr;
+    }();
 
+    void resize_beyond_the_gpu() {
+        renderer->resize(2000, 1200);
+        instance.recorder()->set_surface_size(2000, 1200);
+        renderer->render({12, 0, 0, 0});
+        world->run_all();  // the look for the new size
+        renderer->render({12, 0, 1, 0});
+    }
+};
+
+TEST(LargeWindow, ABackgroundLargerThanTheGpuDrawsIsLoggedAndThePreviewStays) {
+    SmallGpu g;
+    ASSERT_TRUE(g.renderer);
     horavelle_test::LogCapture log;
-    instance.recorder()->clear();
-    renderer->resize(2000, 1200);  // beyond the GPU's largest surface
-    instance.recorder()->set_surface_size(2000, 1200);
-    renderer->render({12, 0, 0, 0});
-    world->run_all();
-    renderer->render({12, 0, 1, 0});
+    g.instance.recorder()->clear();
+    g.resize_beyond_the_gpu();
+    g.world->run_all();  // the full-size background
+    g.renderer->render({12, 0, 2, 0});
     EXPECT_TRUE(contains_prefix(log.texts(), "Full size background failed: "));
-    EXPECT_EQ(renderer->background().texture.width(), 600u);  // the preview of the box 1800 x 1080
-    EXPECT_FALSE(contains(instance.recorder()->texts(), "present"));
+    EXPECT_EQ(g.renderer->background().texture.width(), 600u);  // the preview of the box 1800 x 1080
+    EXPECT_FALSE(contains(g.instance.recorder()->texts(), "present"));
+}
+
+TEST(LargeWindow, ARendererThatCannotBeMadeForTheNewSizeKeepsItsOldOne) {
+    SmallGpu g;
+    ASSERT_TRUE(g.renderer);
+    ASSERT_EQ(g.renderer->renderer_count(), 3u);  // hand, sprite, badge
+    const auto* hand = g.renderer->renderer_at(0);
+    const auto* sprite = g.renderer->renderer_at(1);
+    const auto* badge = g.renderer->renderer_at(2);
+    horavelle_test::LogCapture log;
+    g.resize_beyond_the_gpu();
+    // The hand's and the sprite's pictures are too wide; the badge's is not.
+    EXPECT_EQ(count_prefix(log.texts(), "Failed to re-prepare renderer on resize: "), 2u) << ::testing::PrintToString(log.texts());
+    ASSERT_EQ(g.renderer->renderer_count(), 3u);
+    EXPECT_EQ(g.renderer->renderer_at(0), hand);
+    EXPECT_EQ(g.renderer->renderer_at(1), sprite);
+    EXPECT_NE(g.renderer->renderer_at(2), badge);
+    EXPECT_EQ(g.renderer->fitted_size(), (sr::PixelSize{1800, 900}));
+    EXPECT_TRUE(g.renderer->background_pending());  // the full size follows as after any resize
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 
 #include <horavelle_platform/gpu_recording.hpp>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -50,6 +53,10 @@ public:
     std::optional<std::uint64_t> display_handle() const override { return std::nullopt; }
     WindowSize inner_size() const override { return size_; }
     double scale_factor() const override { return 1.0; }
+    void request_redraw() override { redraw_requested = true; }
+
+    // Set by any thread that asks for a frame; the test clears it.
+    std::atomic<bool> redraw_requested = false;
 
 private:
     WindowSize size_;
@@ -64,12 +71,22 @@ struct World {
 
     // Runs the oldest job still waiting, on this thread.
     void run_job() {
+        if (jobs.empty()) {
+            ADD_FAILURE() << "no job waits to be run";
+            return;
+        }
         auto job = std::move(jobs.front());
         jobs.erase(jobs.begin());
         job();
     }
     // Drops the oldest job without running it: its sender goes unused.
-    void drop_job() { jobs.erase(jobs.begin()); }
+    void drop_job() {
+        if (jobs.empty()) {
+            ADD_FAILURE() << "no job waits to be dropped";
+            return;
+        }
+        jobs.erase(jobs.begin());
+    }
     void run_all() {
         while (!jobs.empty()) run_job();
     }
@@ -79,7 +96,11 @@ inline sr::RendererServices services_of(const std::shared_ptr<World>& world, wgp
     sr::RendererServices services;
     services.clock = [world] { return world->now; };
     services.local_time = [world] { return world->local; };
-    services.spawn = [world](sr::Job job) { world->jobs.push_back(std::move(job)); };
+    // Weak: a job kept here may hold this very function (a digit's jobs are
+    // started through it), and the world must not keep itself alive.
+    services.spawn = [weak = std::weak_ptr<World>(world)](sr::Job job) {
+        if (auto world = weak.lock()) world->jobs.push_back(std::move(job));
+    };
     services.make_instance = [instance]() -> std::expected<wgpu::Instance, std::string> { return instance; };
     return services;
 }

@@ -47,6 +47,10 @@ TEST(FitSize, FittedSizesKeepTheAspectRatio) {
                           Case{1, 1000, {1, 0}}}) {
         EXPECT_EQ(raster::fitted_size(*tree, c.target_width, c.target_height), c.fitted)
             << c.target_width << " x " << c.target_height;
+        // The drawing's size alone fits the same way.
+        EXPECT_EQ(raster::fitted_size(raster::SizeF{tree->width(), tree->height()}, c.target_width, c.target_height),
+                  c.fitted)
+            << c.target_width << " x " << c.target_height;
     }
     EXPECT_EQ(raster::fitted_svg_size(svg(R"~(width="400" height="200")~", ""), 1600, 900),
               (raster::PixelSize{1600, 800}));

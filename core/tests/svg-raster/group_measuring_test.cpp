@@ -10,7 +10,7 @@
 #include "horavelle_platform/xml.hpp"
 #include "support/log_capture.hpp"
 #include "svg/raster/group_crop.hpp"
-#include "svg/raster/image_boxes.hpp"
+#include "svg/raster/measuring_copy.hpp"
 #include "svg/raster/sighting.hpp"
 
 #include <gtest/gtest.h>

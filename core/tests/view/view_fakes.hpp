@@ -93,6 +93,7 @@ public:
     std::optional<std::uint64_t> display_handle() const override { return std::nullopt; }
     renderer::WindowSize inner_size() const override { return size_; }
     double scale_factor() const override { return 1.0; }
+    void request_redraw() override {}
 
 private:
     renderer::WindowSize size_;

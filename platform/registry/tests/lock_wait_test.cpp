@@ -1,6 +1,7 @@
 // A change that waits for another program's lock keeps no reader of the key waiting.
 #include "horavelle_platform/registry.hpp"
 
+#include "support/flock_waiters.hpp"
 #include "support/hang_guard.hpp"
 #include "support/temp_folder.hpp"
 
@@ -23,17 +24,7 @@ namespace {
 
 using namespace horavelle_platform::registry;
 namespace fs = std::filesystem;
-
-// Whether some process waits for a flock on the file with inode `inode`: the
-// kernel lists each waiter below the lock it waits for, marked "->".
-bool someone_waits_for(ino_t inode) {
-    std::ifstream locks("/proc/locks");
-    const std::string on_inode = ":" + std::to_string(inode) + " ";
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("-> FLOCK") != std::string::npos && line.find(on_inode) != std::string::npos) return true;
-    }
-    return false;
-}
+using horavelle_test::someone_waits_for;
 
 std::optional<std::uint32_t> dword(const std::expected<RegistryValue, OsError>& value) {
     if (!value || value->bytes.size() != 4) return std::nullopt;

@@ -1,6 +1,7 @@
 // The shell on a private X server: preview child windows, full screen without a
 // window manager, where key events come from, and the X window-size query.
 #include "horavelle_platform/window.hpp"
+#include "horavelle_platform/window_close.hpp"
 #include "horavelle_platform/window_x11.hpp"
 
 #include "support/free_display.hpp"
@@ -24,6 +25,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace horavelle_window_test {
 namespace {
@@ -172,6 +174,36 @@ TEST_F(X11Test, PreviewLivesInsideItsParentFollowsItsSizeAndEndsWithIt) {
 TEST_F(X11Test, WaitUntilWakesAtTheInstantWithoutSpinning) {
     loop.reset();
     expect_waits_end_at_their_instant(false);
+}
+
+// A termination signal's thread asks the loop to close: the loop, asleep
+// until an event comes, wakes and every window is asked to close. Once the
+// loop and its windows are gone there is nobody left to ask.
+TEST_F(X11Test, ACloseRequestFromAnotherThreadWakesTheLoopAndReachesEveryWindow) {
+    std::vector<std::shared_ptr<hw::Window>> windows;
+    std::vector<hw::WindowId> asked;
+    std::thread requester;
+    handler.on_resumed = [&](hw::ActiveEventLoop& active) {
+        for (int i = 0; i < 2; ++i) windows.push_back(*active.create_window({.visible = false}));
+        active.set_control_flow(hw::ControlFlow::wait());
+        requester = std::thread([] {
+            // Most likely the loop sleeps by then; if not, it still takes the request.
+            std::this_thread::sleep_for(200ms);
+            EXPECT_TRUE(hw::request_close_from_any_thread());
+        });
+    };
+    handler.on_event = [&](hw::ActiveEventLoop& active, hw::WindowId id, const hw::WindowEvent& event) {
+        if (!std::holds_alternative<hw::CloseRequested>(event)) return;
+        asked.push_back(id);
+        if (asked.size() == windows.size()) active.exit();
+    };
+    const bool ended = run_within(*loop, handler);
+    requester.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(asked, (std::vector<hw::WindowId>{windows[0]->id(), windows[1]->id()}));
+    windows.clear();
+    loop.reset();
+    EXPECT_FALSE(hw::request_close_from_any_thread());
 }
 
 TEST_F(X11Test, AParentThatIsGoneOrNoWindowIdIsAnError) {

@@ -119,6 +119,27 @@ TEST(XmlDocument, PlainHrefWinsOverXlinkHref) {
     EXPECT_EQ(doc.root().href(), nullptr);
 }
 
+TEST(XmlDocument, AttributesTheDoctypeGivesByDefaultAreKeptApart) {
+    const std::string_view text =
+        "<!DOCTYPE a [<!ATTLIST b href CDATA '#d' l:href CDATA 'x&amp;y' fill CDATA 'red'>]>"
+        "<a xmlns:l='http://www.w3.org/1999/xlink'><b fill='blue'/></a>";
+    const auto doc = parse_ok(text);
+    const auto& b = doc.node(1);
+    ASSERT_EQ(b.attributes.size(), 1u);  // only what the tag says
+    EXPECT_EQ(b.attribute_value("fill"), "blue");
+    EXPECT_EQ(b.attribute("href"), nullptr);
+    EXPECT_EQ(b.href(), nullptr);
+    ASSERT_EQ(b.defaulted.size(), 2u);  // a value written in the tag is not given by default
+    EXPECT_EQ(b.defaulted[0].local_name, "href");
+    EXPECT_EQ(b.defaulted[0].namespace_uri, "");
+    EXPECT_EQ(b.defaulted[0].value, "#d");
+    EXPECT_EQ(b.defaulted[1].local_name, "href");
+    EXPECT_EQ(b.defaulted[1].prefix, "l");
+    EXPECT_EQ(b.defaulted[1].namespace_uri, xml::xlink_namespace);
+    EXPECT_EQ(b.defaulted[1].value, "x&y");
+    EXPECT_TRUE(doc.root().defaulted.empty());
+}
+
 TEST(XmlDocument, FindByIdGivesTheFirstElementInDocumentOrder) {
     const std::string_view text = "<a><b id='x'><c id='x'/></b><d id='&#120;'/><e p:id='y' xmlns:p='urn:p'/></a>";
     const auto doc = parse_ok(text);
@@ -140,6 +161,31 @@ TEST(XmlDocument, InternalEntitiesExpandWhileRangesStayInTheSource) {
     const auto& data = doc.node(t.children[0]);
     EXPECT_EQ(data.text, "hello world");
     EXPECT_EQ(data.range.in(text), "&hi; world");
+}
+
+TEST(XmlDocument, ProcessingInstructionsAreKeptWithTargetDataAndPlace) {
+    const std::string_view text =
+        "<?xml version=\"1.0\"?>\n"
+        "<!DOCTYPE svg [ <!ENTITY pi \"&#60;?late in-entity?>\"> ]>\n"
+        "<?xml-stylesheet href=\"a.css\" type=\"text/css\"?>\n"
+        "<svg><?inner  two  words ?><g/>&pi;</svg><?after?>";
+    const auto doc = parse_ok(text);
+    const auto instructions = doc.instructions();
+    ASSERT_EQ(instructions.size(), 4u);
+    EXPECT_EQ(instructions[0].target, "xml-stylesheet");
+    EXPECT_EQ(instructions[0].data, "href=\"a.css\" type=\"text/css\"");
+    EXPECT_EQ(instructions[0].range.in(text), "<?xml-stylesheet href=\"a.css\" type=\"text/css\"?>");
+    EXPECT_EQ(instructions[1].target, "inner");
+    EXPECT_EQ(instructions[1].data, "two  words ");
+    // One that an entity holds is found where the entity is referenced.
+    EXPECT_EQ(instructions[2].target, "late");
+    EXPECT_EQ(instructions[2].data, "in-entity");
+    EXPECT_EQ(instructions[2].range.start, text.find("&pi;"));
+    EXPECT_EQ(instructions[3].target, "after");
+    // The instructions cut the text between them apart.
+    const auto again = parse_ok("<a>x<?p?>y</a>");
+    EXPECT_EQ(again.node(again.root().children[0]).text, "x");
+    EXPECT_EQ(again.node(again.root().children[1]).text, "y");
 }
 
 TEST(XmlDocument, OffsetsAreBytesOfTheTextWhateverTheDeclaredEncoding) {

@@ -4,9 +4,11 @@
 #include "horavelle_core/app.hpp"
 #include "horavelle_platform/log.hpp"
 #include "horavelle_platform/window.hpp"
+#include "horavelle_platform/window_close.hpp"
 #include "startup/face_failure_watch.hpp"
 #include "startup/preview_target.hpp"
 #include "startup/settings_assembly.hpp"
+#include "startup/termination_watch.hpp"
 
 #include <optional>
 #include <utility>
@@ -24,7 +26,25 @@ using command_line::Outcome;
 
 enum class ClockMode { Screensaver, FaceFile, Preview };
 
+// SIGINT and SIGTERM close the windows, and end the process a moment later even
+// when the main thread cannot come back to the loop for long (building a face,
+// a slow frame). Before anything starts a thread: SDL, the GPU driver, the
+// face's workers all inherit the blocked signals.
+void watch_termination() {
+    auto watching = watch_termination_signals({.status = 0, .request_close = [] {
+        hw::request_close_from_any_thread();
+    }});
+    if (!watching) {
+        // SDL's own handlers turn the signals into a close request, as far as
+        // the loop gets to it.
+        logger.warn("{}", watching.error());
+        return;
+    }
+    hw::leave_termination_signals_to_process();
+}
+
 Outcome run_clock(std::span<const std::string> arguments, ClockMode mode) {
+    watch_termination();
     auto created = hw::EventLoop::create();
     if (!created) return std::unexpected(std::move(created.error()));
     std::optional<hw::EventLoop> loop(std::move(*created));

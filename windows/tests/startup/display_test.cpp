@@ -2,6 +2,7 @@
 // the cursor and ends on a key; the preview draws inside its parent and ends
 // with it.
 #include "program_run.hpp"
+#include "support/flock_waiters.hpp"
 #include "support/xvfb.hpp"
 
 #include <X11/Xlib.h>
@@ -10,6 +11,11 @@
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -165,6 +171,40 @@ TEST_F(OnDisplay, TheSettingsDialogReadsTheStoreAndEnterSavesIt) {
     }
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"horavelle", "horavelle/Pellax.reg"}));
+}
+
+// SIGTERM during a save: the save completes, every option written, and the
+// signal ends the program right after it. The test holds the settings file's
+// lock, so the save waits for it when the signal comes; the dialog's toolkit
+// still has threads of its own then.
+TEST_F(OnDisplay, ASaveThatHasBegunCompletesBeforeSIGTERMEndsTheProgram) {
+    const auto store = folder() / "config" / "horavelle" / "Pellax.reg";
+    std::filesystem::create_directories(store.parent_path());
+    const int held = ::open((store.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    struct stat lock_file {};
+    ASSERT_EQ(::fstat(held, &lock_file), 0);
+
+    auto options = this->options();
+    answer_dialog(options, XK_Return);
+    options.on_marker = [&, press_enter = options.on_marker](pid_t pid) {
+        press_enter(pid);
+        const auto give_up = std::chrono::steady_clock::now() + 60s;
+        while (!horavelle_test::someone_waits_for(lock_file.st_ino) && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(1ms);
+        }
+        kill(pid, SIGTERM);
+        ::close(held);
+    };
+    options.environment.erase("SDL_VIDEODRIVER");
+    const auto run = this->run({"/c"}, options);
+    ASSERT_TRUE(run.marker_seen) << run.log << run.errors;
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.log << run.errors;
+    const std::string saved = read_file(store);
+    for (const std::string line : {"\"size\"=dword:0000005a\n", "\"seconds\"=dword:00000001\n", "\"glass\"=dword:00000000\n"}) {
+        EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+    }
 }
 
 TEST_F(OnDisplay, TheScreenSaverCoversTheScreenHidesTheCursorAndEndsOnAKey) {

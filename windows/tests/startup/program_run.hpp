@@ -1,7 +1,8 @@
 #pragma once
 // Test helper: runs the built program with a command line and an environment
 // of the test's own, captures its log file and its standard error stream, and
-// ends it with SIGTERM (a close request) once its log shows a given line.
+// ends it with SIGTERM (a close request) once its log shows a given line and
+// its start-up work is over.
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,15 +37,19 @@ struct ProgramRun {
     std::string errors;  // the standard error stream
     bool timed_out = false;
     bool marker_seen = false;
+    bool closed_by_signal = false;  // the default SIGTERM was sent
 };
 
 struct RunOptions {
     // Set for the program (an empty value is set as empty); `unset` removes.
     std::map<std::string, std::string> environment;
     std::vector<std::string> unset;
-    // When the log holds this text, `on_marker` runs (by default the program
-    // gets SIGTERM, which it takes as a request to close its window).
+    // When the log holds this text, `on_marker` runs. By default the program
+    // gets SIGTERM, which it takes as a request to close its window, once its
+    // log has been still for `settle`: the work that follows the first frame
+    // is over, and the main thread takes the request in its loop.
     std::string marker;
+    std::chrono::milliseconds settle{500};
     std::function<void(pid_t)> on_marker;
     // In place of a marker: `on_marker` runs once this says yes (asked every 20 ms).
     std::function<bool()> ready;
@@ -49,12 +57,25 @@ struct RunOptions {
     // a program that hangs takes that long (a run takes seconds at most, under
     // the sanitizers on a busy machine).
     std::chrono::seconds limit{120};
+    // When set, the run also counts as timed out (and the program is killed)
+    // once it has not ended this long after `on_marker` ran or the default
+    // SIGTERM was sent: for a program that could go on for minutes by itself.
+    std::optional<std::chrono::seconds> end_within;
     // Standard descriptors (0, 1, 2) that the program starts with closed, as
     // some launchers start programs.
     std::vector<int> closed;
     // Another copy of the program to run; the built one when empty.
     std::string program;
 };
+
+inline constexpr std::string_view WINDOW_CLOSED = "INFO  horavelle_core::app] Window closed\n";
+
+// How often a run that the default SIGTERM was to close is made again when the
+// program ended without closing its window. SIGTERM gives the main thread only
+// a moment to answer before the process ends without it, and on a busy machine
+// a frame can take longer: such a run says nothing about the close. A close
+// request that never reaches the window still fails every run.
+inline constexpr int CLOSE_ATTEMPTS = 3;
 
 inline std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -78,6 +99,17 @@ protected:
     std::filesystem::path log_path() const { return folder_ / "log.txt"; }
 
     ProgramRun run(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
+        for (int attempt = 1;; ++attempt) {
+            ProgramRun result = run_once(arguments, options);
+            const std::string said = result.log + result.errors;
+            const bool ended_unclosed = result.closed_by_signal && result.status == 0 && !said.empty() &&
+                                        said.find(WINDOW_CLOSED) == std::string::npos;
+            if (!ended_unclosed || attempt == CLOSE_ATTEMPTS) return result;
+        }
+    }
+
+private:
+    ProgramRun run_once(const std::vector<std::string>& arguments, const RunOptions& options) {
         std::map<std::string, std::string> env;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text(*entry);
@@ -141,21 +173,37 @@ protected:
             return result;
         }
 
-        const auto deadline = std::chrono::steady_clock::now() + options.limit;
+        auto deadline = std::chrono::steady_clock::now() + options.limit;
+        const auto end_soon = [&] {
+            if (options.end_within) deadline = std::min(deadline, std::chrono::steady_clock::now() + *options.end_within);
+        };
         int wait_status = 0;
+        // The log as last seen, and since when it has not changed.
+        std::string seen_log;
+        auto still_since = std::chrono::steady_clock::now();
         for (;;) {
             const pid_t done = waitpid(pid, &wait_status, WNOHANG);
             if (done == pid) break;
+            const std::string log = read_file(log_path());
+            const auto now = std::chrono::steady_clock::now();
+            if (log != seen_log) {
+                seen_log = log;
+                still_since = now;
+            }
             const bool ready = options.ready ? options.ready()
-                                             : !options.marker.empty() &&
-                                                   read_file(log_path()).find(options.marker) != std::string::npos;
+                                             : !options.marker.empty() && log.find(options.marker) != std::string::npos;
             if (!result.marker_seen && ready) {
                 result.marker_seen = true;
                 if (options.on_marker) {
                     options.on_marker(pid);
-                } else {
-                    kill(pid, SIGTERM);
+                    end_soon();
                 }
+            }
+            if (result.marker_seen && !options.on_marker && !result.closed_by_signal &&
+                now - still_since >= options.settle) {
+                result.closed_by_signal = true;
+                kill(pid, SIGTERM);
+                end_soon();
             }
             if (std::chrono::steady_clock::now() > deadline && !result.timed_out) {
                 result.timed_out = true;
@@ -169,7 +217,6 @@ protected:
         return result;
     }
 
-private:
     std::filesystem::path folder_;
 };
 

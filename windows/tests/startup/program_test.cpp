@@ -290,4 +290,58 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{"PreviewHandleInBlanksWithoutAServer", {"/p", " 42 "}, {"Invalid preview window handle:  42 \n"}, {}}),
     [](const testing::TestParamInfo<ClockCase>& info) { return info.param.name; });
 
+// SIGTERM ends a clock whose face takes minutes to prepare, whatever its main
+// thread is doing, without waiting for the preparation: with the window closed
+// the ordinary way while the main thread answers, or at once when it is held
+// by the face itself.
+const std::string HAND_PREPARED_FOR_MINUTES = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="600">
+  <metadata><horavelle><rotate id="hand" value="$second * 6" pivot="axle"/></horavelle></metadata>
+  <filter id="grain" filterUnits="userSpaceOnUse" x="0" y="0" width="600" height="600">
+    <feTurbulence baseFrequency="0.02" numOctaves="40000000"/></filter>
+  <g id="hand" filter="url(#grain)"><path d="M300 330 L300 60" stroke="#e33" stroke-width="3"/></g>
+  <circle id="axle" cx="300" cy="300" r="6"/>
+</svg>)~";
+
+const std::string MARKER_BUILT_FOR_MINUTES = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="600">
+  <metadata><horavelle><rotate id="hand" value="$second * 6" pivot="axle"/></horavelle></metadata>
+  <filter id="grain" filterUnits="userSpaceOnUse" x="0" y="0" width="600" height="600">
+    <feTurbulence baseFrequency="0.02" numOctaves="40000000"/></filter>
+  <g id="hand"><path d="M300 330 L300 60" stroke="#e33" stroke-width="3"/></g>
+  <circle id="axle" cx="300" cy="300" r="6" filter="url(#grain)"/>
+</svg>)~";
+
+class EndsOnTerminationSignal : public ProgramTest {};
+
+TEST_F(EndsOnTerminationSignal, WhileTheFaceTakesMinutesToPrepare) {
+    const struct {
+        std::string name;
+        const std::string& face;
+        std::string marker;
+        bool main_thread_answers;  // the hand is prepared on a worker thread
+    } cases[] = {
+        {"the hand prepared on a worker", HAND_PREPARED_FOR_MINUTES, "Resume: total", true},
+        {"a marker drawn on the main thread", MARKER_BUILT_FOR_MINUTES, "SVG loaded", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto face = folder() / "slow.svg";
+        std::ofstream(face) << c.face;
+        RunOptions options;
+        options.unset = {"DISPLAY"};
+        options.marker = c.marker;
+        // The faces take minutes: only a program that does not take the signal lasts this long.
+        options.end_within = 30s;
+        if (!c.main_thread_answers) options.on_marker = [](pid_t pid) { kill(pid, SIGTERM); };
+        const auto run = this->run({face.string()}, options);
+        EXPECT_TRUE(run.marker_seen) << run.log;
+        EXPECT_FALSE(run.timed_out) << run.log;
+        EXPECT_EQ(run.status, 0) << run.log << run.errors;
+        EXPECT_EQ(run.log.find("First frame rendered"), std::string::npos) << "the face was never ready\n" << run.log;
+        if (c.main_thread_answers) {
+            EXPECT_NE(run.log.find(WINDOW_CLOSED), std::string::npos) << run.log;
+        }
+        EXPECT_EQ(run.errors, "");
+    }
+}
+
 }  // namespace

@@ -47,6 +47,9 @@ public:
     virtual WindowSize inner_size() const = 0;
     // Physical pixels per logical pixel.
     virtual double scale_factor() const = 0;
+    // Asks the event loop for a frame soon, waking it if it sleeps. Any thread
+    // may call it while the window lives.
+    virtual void request_redraw() = 0;
 };
 
 using SharedClockWindow = std::shared_ptr<ClockWindow>;

@@ -30,6 +30,36 @@ inline constexpr std::uint32_t MAX_RENDER_SIDE = 32'767;
 // group is untrusted and must not ask for gigabytes.
 inline constexpr std::uint64_t MAX_CROPPED_PIXELS = std::uint64_t{1} << 26;
 
+// Images that librsvg decodes for a drawing (data URLs: the only ones it
+// loads here) are checked before librsvg is given the text, by the size they
+// declare, since librsvg decodes an image at that size whatever its data
+// holds. A drawing that breaks one of these limits does not parse.
+//
+// An image's side: a picture larger than the largest texture (16384 pixels a
+// side with Mesa's software renderer) shows nothing more on screen.
+inline constexpr std::uint32_t MAX_IMAGE_SIDE = 16'384;
+// The pixels of all the distinct images of a drawing, together (an SVG image
+// counts at its own size, with the images inside it). Each copy of a face's
+// text that librsvg draws decodes them again (the background, every group
+// drawn alone, copies made to measure, on several threads), each image at 4
+// bytes a pixel and twice that while it is decoded. At this limit the
+// program peaked at 263 MB with one such image in the background, at 324 MB
+// (382 MB full screen at 3840 x 2160) with it in the background, a hand, a
+// glyph set and a sprite, and at 637 MB at 3840 x 2160 with it in eleven
+// parts of a face; twice the limit took that last face to 748 MB at 1920 x
+// 1080, too near 1 GB.
+inline constexpr std::uint64_t MAX_DRAWING_IMAGE_PIXELS = std::uint64_t{1} << 24;
+// Documents that librsvg reads from inside a drawing (SVG images, external
+// documents, included XML, style sheets) are read here too, for their own
+// images: at most this many levels deep,
+inline constexpr std::uint32_t MAX_NESTED_DOCUMENT_DEPTH = 8;
+// and all of them together (unpacked) at most this many bytes per byte of
+// the drawing's text, plus NESTED_DOCUMENT_BYTES_ALLOWANCE: compressed
+// documents are refused before they unpack into more than a drawing of that
+// size can reasonably hold.
+inline constexpr std::uint64_t NESTED_DOCUMENT_BYTES_PER_TEXT_BYTE = 8;
+inline constexpr std::uint64_t NESTED_DOCUMENT_BYTES_ALLOWANCE = std::uint64_t{16} << 20;
+
 struct PointF {
     float x = 0;
     float y = 0;
@@ -46,6 +76,13 @@ struct PixelSize {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+// A drawing's size in its own units.
+struct SizeF {
+    float width = 0;
+    float height = 0;
+    friend bool operator==(const SizeF&, const SizeF&) = default;
 };
 
 // A 2D affine transform mapping (x, y) to (xx*x + xy*y + x0, yx*x + yy*y + y0).
@@ -183,6 +220,8 @@ std::expected<SvgTree, std::string> parse_svg_tree(std::string_view svg_text);
 // The drawing's size fitted into width x height: scale s = min(width / w, height / h)
 // in float, each side truncated; a side may come out 0 (or above MAX_RENDER_SIDE).
 PixelSize fitted_size(const SvgTree& tree, std::uint32_t width, std::uint32_t height);
+// The same for a drawing of this size, without parsing it again.
+PixelSize fitted_size(SizeF drawing, std::uint32_t width, std::uint32_t height);
 
 // fitted_size of a text, or the parser's error.
 std::expected<PixelSize, std::string> fitted_svg_size(std::string_view svg_text, std::uint32_t width,

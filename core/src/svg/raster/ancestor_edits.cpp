@@ -5,8 +5,6 @@
 #include "style.hpp"
 #include "switch.hpp"
 
-#include <fmt/format.h>
-
 namespace horavelle_core::svg::raster::detail {
 
 namespace xml = horavelle_platform::xml;
@@ -41,16 +39,7 @@ std::vector<Edit> ancestor_edits(const SvgTree::Impl& impl, xml::NodeId node) {
         const xml::Node& ancestor = doc.node(a);
         std::string declarations(NEUTRAL);
         if (ancestor.local_name == "svg") declarations += NEUTRAL_VIEWPORT;
-        if (const xml::Attribute* style = ancestor.attribute("style")) {
-            // Later declarations of equal importance win, so these go last,
-            // after whatever the style leaves open (a comment, a string, a
-            // block) is closed: it would swallow them.
-            edits.push_back({{style->value_range.end, style->value_range.end},
-                             escaped_attribute(closing(style->value) + ";" + declarations)});
-        } else {
-            const std::size_t name_end = after_name(ancestor);
-            edits.push_back({{name_end, name_end}, fmt::format(" style=\"{}\"", declarations)});
-        }
+        edits.push_back(declare_last(ancestor, declarations));
     }
     return edits;
 }

@@ -53,7 +53,11 @@ Pixmap new_pixmap(PixelSize size) {
 }  // namespace detail
 
 PixelSize fitted_size(const SvgTree& tree, std::uint32_t width, std::uint32_t height) {
-    return detail::fit(tree.width(), tree.height(), width, height).size;
+    return fitted_size(SizeF{tree.width(), tree.height()}, width, height);
+}
+
+PixelSize fitted_size(SizeF drawing, std::uint32_t width, std::uint32_t height) {
+    return detail::fit(drawing.width, drawing.height, width, height).size;
 }
 
 std::expected<PixelSize, std::string> fitted_svg_size(std::string_view svg_text, std::uint32_t width,

@@ -2,7 +2,6 @@
 
 #include "image_boxes.hpp"
 
-#include "ancestor_edits.hpp"
 #include "reach.hpp"
 #include "style.hpp"
 #include "switch.hpp"
@@ -39,14 +38,11 @@ std::string wrapper_start(const xml::Node& image, std::string_view attributes) {
     return fmt::format("<{} {} {}>", qualified_name(image, "g"), declaration, attributes);
 }
 
-struct ImageEdits {
-    std::vector<Edit> edits;
-    bool boxes_hold_images = true;
-};
+}  // namespace
 
 // Every attribute value is taken decoded and written back escaped, so that
 // the copy is well-formed whatever references the text uses.
-ImageEdits image_edits(const SvgTree::Impl& impl, xml::NodeId group) {
+ImageEdits image_edits(const SvgTree::Impl& impl, xml::NodeId group, std::string_view declarations) {
     const xml::Document& doc = impl.document;
     ImageEdits result;
     for (const xml::NodeId id : images_drawn_by(impl, group)) {
@@ -85,24 +81,13 @@ ImageEdits image_edits(const SvgTree::Impl& impl, xml::NodeId group) {
                 at = declaration.range.end;
             }
             kept.append(style->value, at);
+            if (!declarations.empty()) kept = declared_last(kept, declarations);
             result.edits.push_back({style->value_range, escaped_attribute(kept)});
+            result.restyled.push_back(id);
         }
         result.edits.push_back({{image.range.end, image.range.end}, fmt::format("</{}>", qualified_name(image, "g"))});
     }
     return result;
-}
-
-}  // namespace
-
-MeasuringCopy measuring_copy(const SvgTree::Impl& impl, xml::NodeId node) {
-    ImageEdits images = image_edits(impl, node);
-    MeasuringCopy copy{std::nullopt, images.boxes_hold_images};
-    if (images.edits.empty()) return copy;
-    std::vector<Edit> edits = alone_edits(impl, node);
-    std::ranges::move(images.edits, std::back_inserter(edits));
-    edits.insert(edits.end(), impl.base_edits.begin(), impl.base_edits.end());
-    copy.text = apply_edits(impl.source, std::move(edits));
-    return copy;
 }
 
 }  // namespace horavelle_core::svg::raster::detail

@@ -8,27 +8,30 @@
 
 #include "internal.hpp"
 
-#include <optional>
-#include <string>
+#include <string_view>
+#include <vector>
 
 namespace horavelle_core::svg::raster::detail {
 
-// The text on which librsvg's boxes of a group (or of a marker) are measured.
-struct MeasuringCopy {
-    // The copy of the text that draws the group alone, with each image the
-    // group draws (inside it, or through `use`) with a transform of its own
-    // wrapped in a group that takes over its transform and its id (so that a
-    // `use` of it still finds the transform). None when there is no such
-    // image: the text the group is drawn from serves. It is meant for boxes
-    // only: the group is drawn from the text as it is.
-    std::optional<std::string> text;
+struct ImageEdits {
+    // Edits that wrap each image the group draws (inside it, or through
+    // `use`) with a transform of its own in a group that takes over its
+    // transform and its id (so that a `use` of it still finds the
+    // transform). None when there is no such image.
+    std::vector<Edit> edits;
     // False when some image the group draws may still be placed where its
     // box does not say: a style sheet may give it a transform, and an image
     // that a switch chooses among its children cannot be wrapped without
     // changing the choice.
     bool boxes_hold_images = true;
+    // The images whose style attribute the edits write anew (without its
+    // transform declarations).
+    std::vector<horavelle_platform::xml::NodeId> restyled;
 };
 
-MeasuringCopy measuring_copy(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId node);
+// `declarations`, when there are any, are declared last in every style that
+// the edits write anew.
+ImageEdits image_edits(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId group,
+                       std::string_view declarations = {});
 
 }  // namespace horavelle_core::svg::raster::detail

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace horavelle_core::svg::raster::detail {
@@ -43,6 +45,30 @@ std::expected<void, std::string> screen_document_text(const xml::Document& docum
 
 std::expected<void, std::string> screen_text(const SvgTree::Impl& impl) {
     return screen_document_text(impl.document, impl.source, {DEFAULT_FONT_SIZE, impl.cuts});
+}
+
+NestedDocumentCheck nested_text_check(const SvgTree::Impl& impl) {
+    // The drawing's bounds, read once the first document drawn in place needs them.
+    auto drawing_bounds = std::make_shared<std::vector<double>>();
+    return [&impl, drawing_bounds](const NestedDocument& nested) -> std::expected<void, std::string> {
+        FontSizeScope scope;
+        if (nested.in_place) {
+            // Any of its elements may be the one drawn, with what the element
+            // that brings it in passes on; through another nested document
+            // that is not known here, so it has no bound.
+            scope.any_element_inherits = true;
+            scope.inherited = std::numeric_limits<double>::infinity();
+            if (nested.drawing_element != xml::no_node) {
+                if (drawing_bounds->empty()) {
+                    *drawing_bounds = font_size_bounds(impl.document, impl.source, {DEFAULT_FONT_SIZE, impl.cuts});
+                }
+                scope.inherited = (*drawing_bounds)[nested.drawing_element];
+            }
+        }
+        auto checked = screen_document_text(nested.document, nested.text, scope);
+        if (!checked) return std::unexpected(fmt::format("{} brings in a document: {}", nested.origin, checked.error()));
+        return {};
+    };
 }
 
 std::expected<void, std::string> screen_text_scale(const SvgTree::Impl& impl) {

@@ -9,6 +9,7 @@
 #include "internal.hpp"
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,31 @@ std::string element_label(const SvgTree::Impl& impl, horavelle_platform::xml::No
 std::string element_label(const horavelle_platform::xml::Document& document, std::string_view source,
                           horavelle_platform::xml::NodeId element);
 
-// Images (embedded as data URLs) declared larger than the image budget.
+// A document that librsvg reads from inside the drawing: an SVG image, an
+// external document or XML that an `xi:include` puts in place, at any depth.
+struct NestedDocument {
+    const horavelle_platform::xml::Document& document;
+    std::string_view text;    // what `document` was read from (UTF-8)
+    std::string_view origin;  // how messages name the drawing's element that brings it in
+    // Whether its elements are drawn in place of the element that brings it
+    // in (a document a `use` draws from, XML an `xi:include` puts there) and
+    // inherit from it, rather than as an SVG image, a drawing of its own.
+    bool in_place;
+    // The drawing's own element that brings it in, where it is not brought
+    // in by another nested document; else xml::no_node.
+    horavelle_platform::xml::NodeId drawing_element;
+};
+// A check of each nested document; its error refuses the drawing.
+using NestedDocumentCheck = std::function<std::expected<void, std::string>(const NestedDocument&)>;
+
+// Images (embedded as data URLs, in the drawing or in the documents nested
+// in it) declared larger than the image limits of raster.hpp; nested
+// documents too deep, too large, or that cannot be read though librsvg
+// might read them.
 std::expected<void, std::string> screen_images(const SvgTree::Impl& impl);
+
+// As screen_images, running `check` on every nested document it reads.
+std::expected<void, std::string> screen_images_with(const SvgTree::Impl& impl, const NestedDocumentCheck& check);
 
 // The largest font size, in user units, that a text may reach. librsvg
 // asks Pango for the size of each piece of text in Pango's units (1/1024 of
@@ -54,6 +78,11 @@ std::expected<void, std::string> screen_document_text(const horavelle_platform::
 
 // screen_document_text of the drawing, its cut-out metadata left aside.
 std::expected<void, std::string> screen_text(const SvgTree::Impl& impl);
+// screen_document_text of a document nested in the drawing, for
+// screen_images_with: an SVG image as a drawing of its own, a document drawn
+// in place with what the drawing's element that brings it in passes on.
+// `impl` must outlive the check.
+NestedDocumentCheck nested_text_check(const SvgTree::Impl& impl);
 
 // The largest size in pixels that the font of a text may reach on the
 // device. Past what FreeType can size (65,535 pixels) librsvg measures text

@@ -3,7 +3,7 @@
 #include "sighting.hpp"
 
 #include "filter_region.hpp"
-#include "image_boxes.hpp"
+#include "measuring_copy.hpp"
 
 #include "horavelle_platform/log.hpp"
 

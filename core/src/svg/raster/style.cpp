@@ -5,6 +5,8 @@
 #include "css_tokens.hpp"
 #include "internal.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 
 namespace horavelle_core::svg::raster::detail {
@@ -123,6 +125,21 @@ std::string closing(std::string_view style) {
         cut = tokens.cut();
     }
     return std::string(cut) + blocks.closers();
+}
+
+std::string declared_last(std::string_view style, std::string_view declarations) {
+    return fmt::format("{}{};{}", style, closing(style), declarations);
+}
+
+Edit declare_last(const xml::Node& element, std::string_view declarations) {
+    if (const xml::Attribute* style = element.attribute("style")) {
+        const std::size_t end = style->value_range.end;
+        // Only what goes after the value as written.
+        const std::string declared = declared_last(style->value, declarations);
+        return {{end, end}, escaped_attribute(std::string_view(declared).substr(style->value.size()))};
+    }
+    const std::size_t name_end = after_name(element);
+    return {{name_end, name_end}, fmt::format(" style=\"{}\"", escaped_attribute(declarations))};
 }
 
 std::vector<std::string_view> url_ids(std::string_view value) {

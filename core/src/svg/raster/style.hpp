@@ -1,6 +1,8 @@
 #pragma once
-// The declarations of a `style` attribute, read as librsvg reads them, and
-// the references in their values.
+// The declarations of a `style` attribute, read as librsvg reads them, the
+// references in their values, and declarations written after them.
+
+#include "internal.hpp"
 
 #include "horavelle_platform/xml.hpp"
 
@@ -50,6 +52,16 @@ std::optional<std::string_view> declared_value(std::string_view style, std::stri
 // wherever the style text stopped. The text may hold a quote or a line feed:
 // written into an attribute, it is escaped as any attribute text.
 std::string closing(std::string_view style);
+
+// `style` with `declarations` after everything it declares: whatever it leaves
+// open is closed first, so that they are declarations of their own. Among
+// declarations of equal importance the later wins, and an important one
+// after the author's own important ones wins over them all.
+std::string declared_last(std::string_view style, std::string_view declarations);
+
+// The edit that declares `declarations` last in the element's `style`
+// attribute, or gives it one that declares them.
+Edit declare_last(const horavelle_platform::xml::Node& element, std::string_view declarations);
 
 // The ids that a value names as url(#id), in order: each url(...) that holds
 // a '#', with the id after it (quotes and white space around it left out).

@@ -180,9 +180,10 @@ std::expected<SvgTree, std::string> parse(std::string_view text) {
 
     // Before librsvg reads anything: what it would decode or lay out past
     // what it can hold refuses the drawing.
-    for (const auto screen : {detail::screen_images, detail::screen_text}) {
-        if (auto screened = screen(*impl); !screened) return std::unexpected(std::move(screened.error()));
+    if (auto screened = detail::screen_images_with(*impl, detail::nested_text_check(*impl)); !screened) {
+        return std::unexpected(std::move(screened.error()));
     }
+    if (auto screened = detail::screen_text(*impl); !screened) return std::unexpected(std::move(screened.error()));
     // Character data it would lay out empty is given a zero-width space, and
     // characters no font has are replaced.
     std::ranges::move(detail::empty_span_edits(doc, impl->cuts), std::back_inserter(impl->base_edits));

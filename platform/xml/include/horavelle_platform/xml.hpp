@@ -89,6 +89,9 @@ struct Node {
     std::string namespace_uri;        // empty: no namespace
     std::string prefix;               // as written; empty without one
     std::vector<Attribute> attributes;  // in source order; xmlns declarations are not listed
+    // Attributes that the document type declaration gives the element by
+    // default, not written in its tag (no ranges); `attribute` never finds them.
+    std::vector<Attribute> defaulted;
     std::vector<NodeId> children;     // element and text children, in order
 
     // Text only: the character data with references expanded. Adjacent
@@ -109,6 +112,14 @@ struct Node {
     const Attribute* id() const { return attribute("id"); }
     // `href` without namespace, else `href` in the XLink namespace under any prefix.
     const Attribute* href() const;
+};
+
+// A processing instruction (`<?target data?>`), wherever it stands: before,
+// in or after the root element, or inside an entity's replacement text.
+struct Instruction {
+    std::string target;
+    std::string data;  // from the first character after the blanks that follow the target
+    ByteRange range;   // as written; for one from an entity, where that entity is referenced
 };
 
 struct ParseOptions {
@@ -138,6 +149,9 @@ public:
     // The first text child of an element (text held by child elements does not count), or no_node.
     NodeId first_text_child(NodeId element) const;
 
+    // The processing instructions, in document order (the XML declaration is not one).
+    std::span<const Instruction> instructions() const { return instructions_; }
+
 private:
     friend class Builder;
     struct Hash {
@@ -145,6 +159,7 @@ private:
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::vector<Node> nodes_;
+    std::vector<Instruction> instructions_;
     std::unordered_map<std::string, NodeId, Hash, std::equal_to<>> first_by_id_;
 };
 

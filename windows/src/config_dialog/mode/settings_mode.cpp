@@ -1,5 +1,6 @@
 #include "config_dialog/mode/settings_mode.hpp"
 
+#include "config_dialog/mode/termination_held.hpp"
 #include "horavelle_platform/log.hpp"
 #include "settings_store/settings_store.hpp"
 
@@ -19,6 +20,8 @@ int run_settings_dialog_mode(const DialogFace& face, const ShowDialog& show,
         return 1;
     }
     if (!*chosen) return 0;
+    // A termination signal during the save ends the process once the save is over.
+    const TerminationHeld held;
     if (auto saved = settings_store::save_face_settings(face.name, face.options, **chosen, root); !saved) {
         logger.error("Cannot save settings: {}", saved.error().message());
         return 1;

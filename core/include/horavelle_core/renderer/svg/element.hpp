@@ -6,31 +6,33 @@
 //     auto pictures = std::make_shared<GroupPictureCache>(std::string(face_svg));
 //     PrepareContext context{device, queue, *pipelines, face_svg, tree, glyph_sets,
 //                            pictures, window_size, box_size, fitted_size};
-//     auto renderer = create_element_renderer(std::move(element));   // or an error text
-//     if (auto ok = (*renderer)->prepare(context); !ok) ...           // error text
+//     auto renderer = create_element_renderer(std::move(element), run_job);   // or an error text
+//     if (auto ok = (*renderer)->prepare(context); !ok) ...                    // error text
 //     // every frame, event-loop thread:
 //     renderer->update(queue, now);
 //     pass.set_pipeline(renderer->uses_dynamic_pipeline() ? dynamic : static);
 //     renderer->render(pass, now);
+//     // the next frame soon while renderer->needs_frequent_updates() or ->result_waiting()
 //
 // The concrete renderers are declared in element_hand.hpp, element_digit.hpp,
 // element_sprite.hpp, element_glyph.hpp and element_badge.hpp (BadgeRenderer,
 // which belongs to no clock element and is appended last).
 //
 // Threads: a renderer is made and first prepared on a worker thread, then moved
-// to the event-loop thread and used only there. The only lock is that of the
-// pass's GlyphSetCache. A digit keeps a share of its pass's GroupPictureCache
-// and draws through it in `update` on the event-loop thread; by then the worker
-// that made the pass is done with it, and the hand-over of the renderers orders
-// the worker's use before the event loop's.
+// to the event-loop thread and used only there. A digit draws its new values in
+// jobs that it starts from `update`; a job shares the pass's GroupPictureCache,
+// which locks, and answers over a one-shot channel. The pass's GlyphSetCache
+// locks too.
 
 #include "horavelle_core/metadata/model.hpp"
 #include "horavelle_core/renderer/gpu.hpp"
+#include "horavelle_core/renderer/svg/jobs.hpp"
 #include "horavelle_core/svg/raster.hpp"
 #include "horavelle_core/time_of_day.hpp"
 
 #include <horavelle_platform/gpu.hpp>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -85,17 +87,17 @@ private:
 //
 // Made anew for every pass (first preparation, restyle, resize) with a copy of
 // the pass's face text, from which digits draw their values in later frames; a
-// digit keeps a share of the cache for that. The cache holds no picture itself:
-// a picture lives while an element shows it, so a seconds digit keeps one
-// texture, not sixty. A shared picture keeps the label that the element which
-// drew it gave it; hands and digits of one group, and sprites of one group, all
-// give the same.
+// digit and its drawing jobs keep a share of the cache for that. The cache
+// holds no picture itself: a picture lives while an element shows it, so a
+// seconds digit keeps one texture, not sixty. A shared picture keeps the label
+// that the element which drew it gave it; hands and digits of one group, and
+// sprites of one group, all give the same.
 //
-// One thread at a time: the pass's preparation, on a worker or on the event
-// loop, and then its digits on the event loop. Nothing here locks; a thread
-// that takes the cache over must be ordered after the last one (the worker's
-// hand-over of its renderers is). The pictures themselves may be released on
-// any thread.
+// Any thread may use it: the pass's preparation, and the jobs that draw its
+// digits' values. Its lock is held only to look up and store; a picture is
+// drawn without it, once: whoever asks for a picture that is being drawn waits
+// for that draw rather than drawing it again. The pictures themselves may be
+// released on any thread.
 class GroupPictureCache {
 public:
     using Picture = std::shared_ptr<const gpu::TextureBinding>;
@@ -109,9 +111,10 @@ public:
     const std::string& face_svg() const { return face_svg_; }
 
     // The picture of `group` showing `text` (none: the group as the face draws
-    // it): a share of one that an element still shows, or, when none does, the
-    // one `draw` makes. A failed draw leaves the cache as it was and gives its
-    // text.
+    // it): a share of one that an element still shows, the one being drawn
+    // when it is ready, or, when there is neither, the one `draw` makes. A
+    // failed draw leaves the cache as it was and gives its text; a caller that
+    // waited for it then draws with its own `draw`.
     std::expected<Picture, std::string> get_or_draw(std::string_view group, std::optional<std::string_view> text,
                                                     const Draw& draw);
 
@@ -124,9 +127,17 @@ private:
         std::optional<std::string> text;
         auto operator<=>(const Key&) const = default;
     };
+    struct Entry {
+        std::weak_ptr<const gpu::TextureBinding> picture;
+        // A caller draws this picture now, without the lock.
+        bool drawing = false;
+    };
 
     const std::string face_svg_;
-    std::map<Key, std::weak_ptr<const gpu::TextureBinding>> pictures_;
+    mutable std::mutex mutex_;
+    // Told whenever a draw ends, drawn or not.
+    std::condition_variable drawn_;
+    std::map<Key, Entry> pictures_;
     // The map is swept of pictures nobody shows when it reaches this size.
     std::size_t sweep_at_;
 };
@@ -159,8 +170,8 @@ public:
     virtual ~ElementRenderer() = default;
 
     // Rasterises the element's drawings and makes its GPU objects for the
-    // context's sizes, replacing those of an earlier call. Called once after
-    // the renderer is made and again after every resize.
+    // context's sizes, replacing those of an earlier call. Called once, on a
+    // worker, after the renderer is made: a new size gets new renderers.
     virtual std::expected<void, std::string> prepare(const PrepareContext& context) = 0;
     // Evaluates the element's formula and writes uniforms or picks what to
     // draw. Once per frame before the pass is recorded; never fails.
@@ -172,6 +183,10 @@ public:
     virtual void render(wgpu::RenderPass& pass, const TimeOfDay& time) = 0;
     // While true for any renderer the face is drawn again 16 ms after the frame.
     virtual bool needs_frequent_updates() const { return false; }
+    // True from the end of a job that the renderer started until `update` takes
+    // what it made: the face is then drawn again 16 ms after the last frame, or
+    // at once when that is past, rather than at the next regular frame.
+    virtual bool result_waiting() const { return false; }
     // Which pipeline the clock pass binds before `render`.
     virtual bool uses_dynamic_pipeline() const { return false; }
 };
@@ -183,9 +198,10 @@ std::uint32_t count_glyphs(const SvgTree& tree, std::string_view prefix);
 
 // The renderer for a clock element, chosen by its transform: Rotate -> hand,
 // Text -> digit, Sprite with glyphs -> glyph, Sprite without -> sprite. It holds
-// no GPU objects until `prepare`. The only error through this path is
+// no GPU objects until `prepare`. A digit starts its jobs with `run_job` (none:
+// each on a detached thread). The only error through this path is
 // "Marker '{}' of element '{}' was not resolved".
 std::expected<std::unique_ptr<ElementRenderer>, std::string> create_element_renderer(
-    metadata::parser::ClockElement element);
+    metadata::parser::ClockElement element, jobs::RunJob run_job = {});
 
 }  // namespace horavelle_core::renderer::svg::element

@@ -21,10 +21,12 @@ std::expected<std::unique_ptr<ElementRenderer>, std::string> boxed(
 }  // namespace
 
 std::expected<std::unique_ptr<ElementRenderer>, std::string> create_element_renderer(
-    metadata::parser::ClockElement element) {
+    metadata::parser::ClockElement element, jobs::RunJob run_job) {
     using namespace metadata::parser;
     if (std::holds_alternative<Rotate>(element.transform)) return boxed(HandRenderer::create(std::move(element)));
-    if (std::holds_alternative<Text>(element.transform)) return boxed(DigitRenderer::create(std::move(element)));
+    if (std::holds_alternative<Text>(element.transform)) {
+        return boxed(DigitRenderer::create(std::move(element), std::move(run_job)));
+    }
     if (std::get<Sprite>(element.transform).glyphs) return boxed(GlyphRenderer::create(std::move(element)));
     return boxed(SpriteRenderer::create(std::move(element)));
 }

@@ -125,19 +125,24 @@ std::expected<SvgRendererPreparation, FaceError> SvgClockRenderer::create(std::s
     loading::LoadingIndicator indicator(size.width, size.height, device, queue, *surface, pipelines, services.clock);
     indicator.draw_frame();
 
+    // The renderer keeps the elements of its look: a resize makes them again.
+    std::vector<metadata::parser::ClockElement> elements = clock_style.elements;
+    LoopWaker waker(std::move(window));
     auto [sender, receiver] = oneshot_channel<WorkerMessage>();
     services.spawn([sender = std::move(sender), background = clock_style.background_svg,
                     face = clock_style.face_svg, elements = std::move(clock_style.elements), device, queue,
-                    pipelines, window_size, size_factor = clock_style.size_factor]() mutable {
+                    pipelines, window_size, size_factor = clock_style.size_factor,
+                    run_job = waker.waking(services.spawn)]() mutable {
         prepare_renderer_worker(std::move(sender), std::move(background), std::move(face), std::move(elements),
                                 std::move(device), std::move(queue), std::move(pipelines), window_size,
-                                size_factor);
+                                size_factor, std::move(run_job));
     });
 
     return SvgRendererPreparation{
         .receiver = std::move(receiver),
         .face_svg = std::move(clock_style.face_svg),
         .background_svg = std::move(clock_style.background_svg),
+        .elements = std::move(elements),
         .style = std::move(style),
         .config = config,
         .startup_timer = std::move(timer),
@@ -150,6 +155,7 @@ std::expected<SvgRendererPreparation, FaceError> SvgClockRenderer::create(std::s
         .window_size = window_size,
         .size_factor = clock_style.size_factor,
         .services = std::move(services),
+        .waker = std::move(waker),
     };
 }
 

@@ -82,9 +82,14 @@ void SvgClockRenderer::render(const TimeOfDay& time) {
 }
 
 std::optional<Instant> SvgClockRenderer::next_wake_up() const {
-    const bool frequent =
-        crossfade_.has_value() ||
-        std::any_of(renderers_.begin(), renderers_.end(), [](const auto& r) { return r->needs_frequent_updates(); });
+    // A renderer whose job has ended gets its frame as an animation does, 16 ms
+    // after the last one (at once when that is past), not at the next regular
+    // frame; the job's end has woken the event loop.
+    const auto soon = [](const RendererList& renderers) {
+        return std::any_of(renderers.begin(), renderers.end(),
+                           [](const auto& r) { return r->needs_frequent_updates() || r->result_waiting(); });
+    };
+    const bool frequent = crossfade_.has_value() || soon(renderers_);
     if (!frequent) return std::nullopt;
     return last_frame_ + 16ms;
 }

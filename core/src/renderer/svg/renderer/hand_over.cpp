@@ -44,6 +44,7 @@ SvgClockRenderer::SvgClockRenderer(SvgRendererPreparation& preparation, Prepared
     : face_svg_(std::move(preparation.face_svg)),
       renderers_(std::move(prepared.renderers)),
       background_svg_(std::move(preparation.background_svg)),
+      elements_(std::move(preparation.elements)),
       style_(preparation.style),
       config_(preparation.config),
       background_(std::move(background)),
@@ -53,11 +54,14 @@ SvgClockRenderer::SvgClockRenderer(SvgRendererPreparation& preparation, Prepared
       pipelines_(preparation.pipelines),
       clear_color_(preparation.clear_color),
       fitted_size_(prepared.fitted_size),
+      drawing_size_(prepared.drawing_size),
       size_factor_(preparation.size_factor),
       needs_full_background_(true),
-      services_(preparation.services) {
+      services_(preparation.services),
+      waker_(std::move(preparation.waker)) {
     preparation.face_svg.clear();
     preparation.background_svg.clear();
+    preparation.elements.clear();
     job_started_ = now();
     last_frame_ = job_started_;
 }

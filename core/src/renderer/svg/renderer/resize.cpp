@@ -1,6 +1,9 @@
-// Adapting the renderer to a new window size on the event-loop thread: a quick
-// background at once, new pipelines, every element renderer prepared again,
-// the full-size background from the next frame.
+// Adapting the renderer to a new window size. The event-loop thread does only
+// what must be there and costs little: the surface, the pipelines and the quad
+// of the new fitted size. Making the look for the new size (the quick
+// background and every element renderer) may take seconds for a costly face;
+// a restyle worker does it while the current look is drawn stretched over the
+// new quad, and the look is put in place at once when it arrives.
 
 #include "horavelle_platform/log.hpp"
 #include "horavelle_core/renderer/svg/renderer.hpp"
@@ -23,11 +26,18 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height) {
     }
     timing::StageTimer timer("Resize", services_.clock);
 
+    // The latest size wins: a look still being made for another size or style
+    // is abandoned. An abandoned change of style is made anew, without a fade,
+    // by the first style check after this size's look is in place.
     if (restyle_job_) {
+        if (restyle_pass_ == RestylePass::StyleChange) style_.forget_last_values();
         restyle_job_.reset();
-        style_.forget_last_values();
     }
     crossfade_.reset();
+    // The background of the old box is not wanted any more; the new look
+    // brings its quick background, and the full size follows it.
+    background_job_.reset();
+    needs_full_background_ = false;
 
     config_.width = width;
     config_.height = height;
@@ -35,47 +45,18 @@ void SvgClockRenderer::resize(std::uint32_t width, std::uint32_t height) {
         // Frames are skipped (and the surface configured again) until a size fits.
         logger.debug("Surface not configured: {}", configured.error());
     }
+    timer.lap("surface");
 
     const PixelSize window{width, height};
     const PixelSize box = clock_box(window, size_factor_);
-    // The background text parsed when its look was built; should it not, the
-    // old background and fitted size stay.
-    auto background_tree = raster::parse_svg_tree(background_svg_);
-    if (background_tree) {
-        const PixelSize preview = preview_size(box);
-        const Pixmap picture = raster::render_tree_to_fit(*background_tree, preview.width, preview.height);
-        if (auto binding = gpu::create_texture_bind_group(device_, queue_, picture, "Background")) {
-            background_ = std::move(*binding);
-        } else {
-            logger.warn("Full size background failed: {}", binding.error());
-        }
-        fitted_size_ = raster::fitted_size(*background_tree, box.width, box.height);
-    } else {
-        logger.warn("Failed to parse SVG on resize: {}", background_tree.error());
-    }
-    background_job_.reset();
-    needs_full_background_ = true;
-    timer.lap("background preview");
-
+    fitted_size_ = raster::fitted_size(drawing_size_, box.width, box.height);
     pipelines_ = std::make_shared<const gpu::GpuPipelines>(gpu::create_pipelines(device_, config_.format));
+    // The current pictures cover the new fitted rectangle until the new look arrives.
     write_fitted_quad(queue_, *pipelines_, fitted_size_, window);
+    timer.lap("pipelines and quad");
 
-    auto tree = raster::parse_svg_tree(face_svg_);
-    if (!tree) {
-        logger.warn("Failed to parse SVG on resize: {}", tree.error());
-        return;
-    }
-    element::GlyphSetCache glyph_sets;
-    // Pictures of another size or style never serve this pass: both caches are its own.
-    auto group_pictures = std::make_shared<element::GroupPictureCache>(face_svg_);
-    const element::PrepareContext context{device_, queue_, *pipelines_, face_svg_, *tree, glyph_sets,
-                                          group_pictures, window, box, fitted_size_};
-    for (auto& renderer : renderers_) {
-        if (auto prepared = renderer->prepare(context); !prepared) {
-            logger.warn("Failed to re-prepare renderer on resize: {}", prepared.error());
-        }
-    }
-    timer.lap("element renderers");
+    start_restyle(ClockStyle{face_svg_, background_svg_, elements_, std::nullopt, size_factor_}, RestylePass::Resize);
+    timer.lap("worker started");
     timer.total();
 }
 

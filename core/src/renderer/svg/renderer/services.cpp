@@ -1,34 +1,12 @@
-// Threads for the workers and the local time of day.
+// The local time of day.
 
-#include "horavelle_platform/fatal.hpp"
 #include "horavelle_core/renderer/svg/renderer.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <system_error>
-#include <thread>
 
 namespace horavelle_core::renderer::svg::renderer {
-
-void spawn_detached(std::move_only_function<void()> job) {
-    try {
-        std::thread thread([job = std::move(job)]() mutable {
-            try {
-                // Moved into the frame so that what the job holds (its sender
-                // above all) is released before the thread ends, even when the
-                // job ends by an exception: the receiver then sees the channel
-                // closed without a message.
-                auto local = std::move(job);
-                local();
-            } catch (...) {
-            }
-        });
-        thread.detach();
-    } catch (const std::system_error& error) {
-        horavelle_platform::fatal(std::string("failed to spawn thread: ") + error.what());
-    }
-}
 
 TimeOfDay read_local_time() {
     const auto now = std::chrono::system_clock::now();

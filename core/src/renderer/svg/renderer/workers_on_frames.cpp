@@ -1,6 +1,6 @@
 // What a frame does with the restyle and background workers: starting them,
 // taking their results, and putting a new look in place (with a crossfade
-// when it has a fade and keeps the fitted size).
+// when it has a fade and keeps the fitted size, at once after a resize).
 
 #include "horavelle_platform/log.hpp"
 #include "horavelle_core/renderer/svg/renderer.hpp"
@@ -30,10 +30,19 @@ void SvgClockRenderer::take_restyle() {
     if (std::holds_alternative<Disconnected>(received)) return;
     auto& result = std::get<RestyleResult>(received);
     if (!result) {
-        logger.warn("The clock keeps its look: {}", result.error());
+        // The current look stays, stretched over the quad of the new size after a resize.
+        if (restyle_pass_ == RestylePass::Resize) {
+            logger.warn("Failed to parse SVG on resize: {}", result.error());
+        } else {
+            logger.warn("The clock keeps its look: {}", result.error());
+        }
         return;
     }
-    apply_new_look(std::move(*result));
+    if (restyle_pass_ == RestylePass::Resize) {
+        apply_resized_look(std::move(*result));
+    } else {
+        apply_new_look(std::move(*result));
+    }
 }
 
 void SvgClockRenderer::check_style(const TimeOfDay& time) {
@@ -44,13 +53,19 @@ void SvgClockRenderer::check_style(const TimeOfDay& time) {
     }
     if (!*update) return;
     logger.info("The style of the clock changed, drawing it again");
+    start_restyle(std::move(**update), RestylePass::StyleChange);
+}
+
+void SvgClockRenderer::start_restyle(ClockStyle style, RestylePass pass) {
     auto [sender, receiver] = oneshot_channel<RestyleResult>();
-    services_.spawn([sender = std::move(sender), style = std::move(**update), device = device_, queue = queue_,
-                     pipelines = pipelines_, window = PixelSize{config_.width, config_.height}]() mutable {
+    services_.spawn([sender = std::move(sender), style = std::move(style), device = device_, queue = queue_,
+                     pipelines = pipelines_, window = PixelSize{config_.width, config_.height},
+                     run_job = waker_.waking(services_.spawn), pass]() mutable {
         reprepare_renderer_worker(std::move(sender), std::move(style), std::move(device), std::move(queue),
-                                  std::move(pipelines), window);
+                                  std::move(pipelines), window, std::move(run_job), pass);
     });
     restyle_job_ = std::move(receiver);
+    restyle_pass_ = pass;
     job_started_ = now();
 }
 
@@ -105,15 +120,45 @@ void SvgClockRenderer::apply_new_look(RestyledFace face) {
             logger.debug("The old style fades out in {}", timing::format_duration(saturating_nanoseconds(*face.fade)));
         }
     }
-    face_svg_ = std::move(face.face_svg);
-    background_svg_ = std::move(face.background_svg);
-    fitted_size_ = face.fitted_size;
-    size_factor_ = face.size_factor;
+    put_look_in_place(face);
     background_job_.reset();
     needs_full_background_ = false;
-    write_fitted_quad(queue_, *pipelines_, fitted_size_, {config_.width, config_.height});
     logger.info("New style drawn in {}", timing::format_duration(now() - job_started_));
     // Without a crossfade the old look (if still here) is released on return.
+}
+
+void SvgClockRenderer::apply_resized_look(RestyledFace face) {
+    if (face.face_unparsed) logger.warn("Failed to parse SVG on resize: {}", *face.face_unparsed);
+    for (const auto& error : face.unprepared) logger.warn("Failed to re-prepare renderer on resize: {}", error);
+    // Objects the worker made are realised here, between frames.
+    queue_.flush();
+    // The look was made from the elements of the current one, place by place:
+    // where no renderer could be made for the new size, the old one stays.
+    for (std::size_t i = 0; i < face.renderers.size() && i < renderers_.size(); ++i) {
+        if (!face.renderers[i]) face.renderers[i] = std::move(renderers_[i]);
+    }
+    std::erase(face.renderers, nullptr);
+    renderers_ = std::move(face.renderers);
+    if (auto binding = gpu::create_texture_bind_group(device_, queue_, face.background, "Background")) {
+        background_ = std::move(*binding);
+    } else {
+        logger.warn("Full size background failed: {}", binding.error());
+    }
+    put_look_in_place(face);
+    // The next frame asks for the background at the box's full size.
+    needs_full_background_ = true;
+    logger.info("Look for {}x{} drawn in {}", config_.width, config_.height,
+                timing::format_duration(now() - job_started_));
+}
+
+void SvgClockRenderer::put_look_in_place(RestyledFace& face) {
+    face_svg_ = std::move(face.face_svg);
+    background_svg_ = std::move(face.background_svg);
+    elements_ = std::move(face.elements);
+    fitted_size_ = face.fitted_size;
+    drawing_size_ = face.drawing_size;
+    size_factor_ = face.size_factor;
+    write_fitted_quad(queue_, *pipelines_, fitted_size_, {config_.width, config_.height});
 }
 
 bool SvgClockRenderer::start_crossfade(RendererList old_renderers, gpu::TextureBinding old_background,

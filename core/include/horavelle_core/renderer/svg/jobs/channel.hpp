@@ -19,7 +19,7 @@
 #include <utility>
 #include <variant>
 
-namespace horavelle_core::renderer::svg::renderer {
+namespace horavelle_core::renderer::svg::jobs {
 
 // Nothing has arrived yet and the sender may still send.
 struct Pending {};
@@ -103,6 +103,14 @@ public:
     Receiver& operator=(const Receiver&) = delete;
     ~Receiver() { close(); }
 
+    // Whether `try_receive` would give more than `Pending`: the value has
+    // arrived, or the sender is gone. Takes nothing; never waits.
+    bool ready() const {
+        if (!state_) return true;
+        std::lock_guard lock(state_->mutex);
+        return state_->value.has_value() || !state_->sender_alive;
+    }
+
     // The value when it has arrived (once), `Pending` while the sender may
     // still send, `Disconnected` otherwise. Never waits.
     Received<T> try_receive() {
@@ -144,4 +152,4 @@ std::pair<Sender<T>, Receiver<T>> oneshot_channel() {
     return {Sender<T>(state), Receiver<T>(state)};
 }
 
-}  // namespace horavelle_core::renderer::svg::renderer
+}  // namespace horavelle_core::renderer::svg::jobs

@@ -3,6 +3,7 @@
 // use is drawn.
 
 #include "raster_support.hpp"
+#include "svg/raster/data_url.hpp"
 #include "svg/raster/screening.hpp"
 
 #include "horavelle_core/svg/processor.hpp"
@@ -257,4 +258,41 @@ TEST(TextTooLarge, NestedDocumentsAreScreenedWithWhatTheyInherit) {
     const auto inside = detail::screen_document_text(*document, nested, {.inherited = 1e4, .cuts = {}, .any_element_inherits = true});
     ASSERT_FALSE(inside);
     EXPECT_EQ(inside.error(), "Element <text> at line 2, column 3 has text too large to lay out (font size 200000)");
+}
+
+// librsvg lays out the text of the documents nested in a drawing too: an SVG
+// image is a drawing of its own, and a document that `use` draws from
+// inherits the size of the `use` element.
+TEST(TextTooLarge, IsRefusedInTheDocumentsADrawingBringsIn) {
+    const auto url = [](std::string_view inner) {
+        return raster::detail::write_data_url("image/svg+xml",
+                                      std::string(R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="9" height="9">)~") +
+                                          std::string(inner) + "</svg>");
+    };
+    const std::string big_image = url(R"~(<text id="t" font-size="2e7">M</text>)~");
+    const std::string relative = url(R"~(<g id="g"><text id="t" font-size="2em">M</text></g>)~");
+    const struct {
+        const char* way;
+        std::string body;
+        std::string error;  // empty: drawn
+    } cases[] = {
+        {"SVG image", R"~(<image id="i" width="9" height="9" xlink:href=")~" + big_image + R"~("/>)~",
+         "Element 'i' brings in a document: " + REFUSED},
+        {"SVG image in an SVG image",
+         R"~(<image id="i" width="9" height="9" xlink:href=")~" +
+             url(R"~(<image width="9" height="9" xlink:href=")~" + big_image + R"~("/>)~") + R"~("/>)~",
+         "Element 'i' brings in a document: " + REFUSED},
+        {"use of a large size", R"~(<use id="u" font-size="2e6" xlink:href=")~" + relative + R"~(#g"/>)~",
+         "Element 'u' brings in a document: Element 't' has text too large to lay out (font size 4e+06)"},
+        {"use of a small size", R"~(<use id="u" font-size="20" xlink:href=")~" + relative + R"~(#g"/>)~", ""},
+    };
+    for (const auto& c : cases) {
+        const auto tree = raster::parse_svg_tree(svg(XLINK, c.body));
+        if (c.error.empty()) {
+            EXPECT_TRUE(tree) << c.way << ": " << tree.error();
+        } else {
+            ASSERT_FALSE(tree) << c.way;
+            EXPECT_EQ(tree.error(), c.error) << c.way;
+        }
+    }
 }

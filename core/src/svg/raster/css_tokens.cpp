@@ -4,6 +4,10 @@
 #include "css_tokens.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
 
 namespace horavelle_core::svg::raster::detail {
 
@@ -355,6 +359,37 @@ std::string css_decoded(std::string_view name) {
         append_utf8(out, code);
     }
     return out;
+}
+
+double css_number(std::string_view token, std::string_view& rest) {
+    std::size_t at = 0;
+    if (at < token.size() && (token[at] == '+' || token[at] == '-')) ++at;
+    const std::size_t start = at;
+    auto digits = [&] {
+        while (at < token.size() && token[at] >= '0' && token[at] <= '9') ++at;
+    };
+    digits();
+    if (at + 1 < token.size() && token[at] == '.' && token[at + 1] >= '0' && token[at + 1] <= '9') {
+        ++at;
+        digits();
+    }
+    if (at < token.size() && (token[at] == 'e' || token[at] == 'E')) {
+        std::size_t exponent = at + 1;
+        if (exponent < token.size() && (token[exponent] == '+' || token[exponent] == '-')) ++exponent;
+        if (exponent < token.size() && token[exponent] >= '0' && token[exponent] <= '9') {
+            at = exponent;
+            digits();
+        }
+    }
+    rest = token.substr(at);
+    // from_chars takes no leading '+' and no leading '.': written out again
+    // with a zero before the point.
+    std::string number = "0";
+    number += token.substr(start, at - start);
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
+    return std::fabs(value);
 }
 
 bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {

@@ -103,6 +103,11 @@ private:
 // character, a backslash at the end for U+FFFD.
 std::string css_decoded(std::string_view name);
 
+// The size of the number that a numeric token starts with (its sign left
+// out; infinity past the range of a double), and in `rest` the text after it:
+// its unit, `%` or nothing.
+double css_number(std::string_view token, std::string_view& rest);
+
 // Whether two names are the same, ASCII letters in either case.
 bool same_ignoring_ascii_case(std::string_view a, std::string_view b);
 

@@ -9,9 +9,14 @@
 namespace horavelle_core::svg::raster::detail {
 
 std::string element_label(const SvgTree::Impl& impl, horavelle_platform::xml::NodeId element) {
-    const horavelle_platform::xml::Node& node = impl.document.node(element);
+    return element_label(impl.document, impl.source, element);
+}
+
+std::string element_label(const horavelle_platform::xml::Document& document, std::string_view source,
+                          horavelle_platform::xml::NodeId element) {
+    const horavelle_platform::xml::Node& node = document.node(element);
     if (const horavelle_platform::xml::Attribute* id = node.id()) return fmt::format("Element '{}'", id->value);
-    const std::string_view before = std::string_view(impl.source).substr(0, node.start_tag.start);
+    const std::string_view before = source.substr(0, node.start_tag.start);
     const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
     const auto line = 1 + std::ranges::count(before, '\n');
     // Characters, not bytes: UTF-8 continuation bytes do not start one.

@@ -3,6 +3,7 @@
 
 #include "horavelle_platform/log.hpp"
 #include "horavelle_core/svg/raster.hpp"
+#include "missing_glyphs.hpp"
 
 #include <fontconfig/fontconfig.h>
 
@@ -29,19 +30,32 @@ constexpr const char* GENERIC_FAMILIES = R"(<?xml version="1.0"?>
 
 class FontconfigDatabase final : public FontDatabase {
 public:
-    explicit FontconfigDatabase(FcConfig* config) : config_(config) {
+    explicit FontconfigDatabase(FcConfig* config) : config_(config), coverage_(FcCharSetCreate()) {
         if (!config_) return;
         for (FcSetName set : {FcSetSystem, FcSetApplication}) {
-            if (const FcFontSet* fonts = FcConfigGetFonts(config_, set)) count_ += static_cast<std::size_t>(fonts->nfont);
+            const FcFontSet* fonts = FcConfigGetFonts(config_, set);
+            if (!fonts) continue;
+            count_ += static_cast<std::size_t>(fonts->nfont);
+            for (int i = 0; i < fonts->nfont; ++i) {
+                // Text layout uses scalable fonts only.
+                FcBool scalable = FcFalse;
+                FcCharSet* characters = nullptr;
+                if (FcPatternGetBool(fonts->fonts[i], FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) continue;
+                if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &characters) != FcResultMatch) continue;
+                if (coverage_) FcCharSetMerge(coverage_, characters, nullptr);
+            }
         }
     }
     ~FontconfigDatabase() {
+        if (coverage_) FcCharSetDestroy(coverage_);
         if (config_) FcConfigDestroy(config_);
     }
     std::size_t face_count() const override { return count_; }
+    bool covers(char32_t character) const { return coverage_ && FcCharSetHasChar(coverage_, character); }
 
 private:
     FcConfig* config_ = nullptr;
+    FcCharSet* coverage_ = nullptr;  // what the scalable fonts have glyphs for, together
     std::size_t count_ = 0;
 };
 
@@ -60,11 +74,9 @@ FcConfig* build_config() {
     return config;
 }
 
-}  // namespace
-
-std::shared_ptr<const FontDatabase> font_database() {
+std::shared_ptr<const FontconfigDatabase> the_database() {
     static std::once_flag once;
-    static std::shared_ptr<const FontDatabase> database;
+    static std::shared_ptr<const FontconfigDatabase> database;
     std::call_once(once, [] {
         auto built = std::make_shared<FontconfigDatabase>(build_config());
         logger.debug("Loaded system fonts: {} faces", built->face_count());
@@ -72,6 +84,12 @@ std::shared_ptr<const FontDatabase> font_database() {
     });
     return database;
 }
+
+}  // namespace
+
+std::shared_ptr<const FontDatabase> font_database() { return the_database(); }
+
+bool detail::any_font_covers(char32_t character) { return the_database()->covers(character); }
 
 }  // namespace horavelle_core::svg::raster
 

@@ -49,7 +49,7 @@ public:
         for (const DataReference& reference : references) {
             origin_ = reference.element == xml::no_node ? instruction_label(impl_, reference.instruction)
                                                         : element_label(impl_, reference.element);
-            if (auto followed = follow(reference, 0, 0); !followed) return followed;
+            if (auto followed = follow(reference, 0, 0, true); !followed) return followed;
         }
         return {};
     }
@@ -59,14 +59,17 @@ private:
     // documents: the drawing's own (0), and one for each SVG image, which
     // librsvg draws with a handle of its own. Within a handle each URL is
     // loaded once.
-    Result follow(const DataReference& reference, std::uint32_t depth, std::uint32_t handle) {
+    // `from_drawing`: the reference is the drawing's own, not a nested
+    // document's.
+    Result follow(const DataReference& reference, std::uint32_t depth, std::uint32_t handle, bool from_drawing) {
         if (!seen_.insert({handle, reference.kind, reference.url}).second) return {};
         const auto data = decode_data_url(reference.url);
         if (!data) return {};
         switch (reference.kind) {
             case Loaded::image: return image(data->mime_type, data->bytes, depth, handle);
             case Loaded::document:
-            case Loaded::included_xml: return document(data->bytes, depth + 1, handle);
+            case Loaded::included_xml:
+                return document(data->bytes, depth + 1, handle, true, from_drawing ? reference.element : xml::no_node);
             case Loaded::style_sheet: return style_sheet(data->bytes, reference.element, depth + 1, handle);
         }
         return {};
@@ -83,7 +86,7 @@ private:
         if (auto spent = spend(bytes.size()); !spent) return spent;
         if (*format == "svg") {
             // Its images first: librsvg may load them to find the SVG's size.
-            if (auto inner = document(bytes, depth + 1, ++handles_); !inner) return inner;
+            if (auto inner = document(bytes, depth + 1, ++handles_, false, xml::no_node); !inner) return inner;
         }
         const DeclaredImage declared = declared_image(*format, bytes);
         for (const std::string_view part : declared.parts) {
@@ -109,7 +112,8 @@ private:
         return {};
     }
 
-    Result document(std::string_view bytes, std::uint32_t depth, std::uint32_t handle) {
+    Result document(std::string_view bytes, std::uint32_t depth, std::uint32_t handle, bool in_place,
+                    xml::NodeId drawing_element) {
         if (depth > MAX_NESTED_DOCUMENT_DEPTH) return too_deep();
         DocumentText text = document_text(bytes, byte_limit_ - bytes_);
         switch (text.status) {
@@ -130,10 +134,10 @@ private:
                 fmt::format("{} brings in a document that cannot be read: {}", origin_, parsed.error()));
         }
         if (check_) {
-            if (auto checked = check_(NestedDocument{*parsed, text.text, origin_}); !checked) return checked;
+            if (auto checked = check_(NestedDocument{*parsed, text.text, origin_, in_place, drawing_element}); !checked) return checked;
         }
         for (const DataReference& reference : data_references(*parsed)) {
-            if (auto followed = follow(reference, depth, handle); !followed) return followed;
+            if (auto followed = follow(reference, depth, handle, false); !followed) return followed;
         }
         return {};
     }
@@ -144,7 +148,7 @@ private:
         std::vector<DataReference> references;
         css_data_references(css, true, element, references);
         for (const DataReference& reference : references) {
-            if (auto followed = follow(reference, depth, handle); !followed) return followed;
+            if (auto followed = follow(reference, depth, handle, false); !followed) return followed;
         }
         return {};
     }

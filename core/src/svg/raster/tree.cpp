@@ -1,12 +1,15 @@
 // Parsing a drawing: metadata blocks cut out, the drawing's size, fonts on need.
 
+#include "empty_spans.hpp"
 #include "internal.hpp"
+#include "missing_glyphs.hpp"
 #include "screening.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace horavelle_core::svg::raster {
 
@@ -175,12 +178,20 @@ std::expected<SvgTree, std::string> parse(std::string_view text) {
         ++i;
     }
 
-    impl->content_edits = impl->base_edits;
     // Before librsvg reads anything: what it would decode or lay out past
     // what it can hold refuses the drawing.
-    for (const auto screen : {detail::screen_images, detail::screen_text}) {
-        if (auto screened = screen(*impl); !screened) return std::unexpected(std::move(screened.error()));
+    if (auto screened = detail::screen_images_with(*impl, detail::nested_text_check(*impl)); !screened) {
+        return std::unexpected(std::move(screened.error()));
     }
+    if (auto screened = detail::screen_text(*impl); !screened) return std::unexpected(std::move(screened.error()));
+    // Character data it would lay out empty is given a zero-width space, and
+    // characters no font has are replaced.
+    std::ranges::move(detail::empty_span_edits(doc, impl->cuts), std::back_inserter(impl->base_edits));
+    if (holds_text(text)) {
+        std::ranges::move(detail::missing_glyph_edits(doc, impl->cuts, detail::any_font_covers),
+                          std::back_inserter(impl->base_edits));
+    }
+    impl->content_edits = impl->base_edits;
     auto handle = detail::load_handle(detail::apply_edits(impl->source, impl->base_edits));
     if (!handle) return std::unexpected(handle.error());
     const DrawingSize size = drawing_size(handle->get());
@@ -195,6 +206,7 @@ std::expected<SvgTree, std::string> parse(std::string_view text) {
     // and a width and height of its size times the work scale, the units in
     // which librsvg gives boxes.
     impl->work_scale = detail::work_scale_for(impl->width, impl->height);
+    const std::size_t loaded_edits = impl->base_edits.size();
     auto set_attribute = [&](std::string_view name, std::string value) {
         auto edit = impl->root_attribute_edit(name, std::move(value));
         impl->base_edits.push_back(std::move(edit));
@@ -205,7 +217,8 @@ std::expected<SvgTree, std::string> parse(std::string_view text) {
         set_attribute("height", fmt::format("{}", double(impl->height) * impl->work_scale));
     }
     impl->canvas = canvas_map(doc.root(), size, impl->width, impl->height);
-    if (impl->base_edits.size() > impl->cuts.size()) {
+    if (auto screened = detail::screen_text_scale(*impl); !screened) return std::unexpected(std::move(screened.error()));
+    if (impl->base_edits.size() > loaded_edits) {
         handle = detail::load_handle(detail::apply_edits(impl->source, impl->base_edits));
         if (!handle) return std::unexpected(handle.error());
     }

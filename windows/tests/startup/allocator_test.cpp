@@ -8,6 +8,12 @@
 
 #include <malloc.h>
 
+namespace {
+// Where the blocks go, so that the compiler cannot leave out a block taken
+// and freed unused.
+void* volatile taken;
+}  // namespace
+
 TEST(Allocator, APictureSizedBlockTakenAfterOneWasFreedGetsPagesOfItsOwn) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers bring allocators of their own";
@@ -15,11 +21,12 @@ TEST(Allocator, APictureSizedBlockTakenAfterOneWasFreedGetsPagesOfItsOwn) {
     constexpr std::size_t picture = std::size_t{1024} * 1024 * 4;  // 1024 x 1024 pixels
     // Freeing a block that had pages of its own is what raised glibc's
     // threshold past it.
-    std::free(std::calloc(1, picture));
+    taken = std::calloc(1, picture);
+    std::free(taken);
     const std::size_t apart_before = mallinfo2().hblks;
-    void* block = std::calloc(1, picture);
-    ASSERT_NE(block, nullptr);
+    taken = std::calloc(1, picture);
+    ASSERT_NE(taken, nullptr);
     EXPECT_EQ(mallinfo2().hblks, apart_before + 1);
-    std::free(block);
+    std::free(taken);
 #endif
 }

@@ -6,6 +6,7 @@
 #include "internal.hpp"
 #include "style.hpp"
 #include "style_sheets.hpp"
+#include "text_content.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -160,20 +161,6 @@ Reach attributes_reach(const xml::Node& element) {
     return reach;
 }
 
-// The elements that a `use` element draws from this document: those with
-// the id that an `href` (with or without the XLink namespace) gives as
-// `#id`.
-std::vector<std::string_view> use_references(const xml::Node& use) {
-    std::vector<std::string_view> ids;
-    for (const xml::Attribute& attribute : use.attributes) {
-        if (attribute.local_name != "href") continue;
-        if (!attribute.namespace_uri.empty() && attribute.namespace_uri != xml::xlink_namespace) continue;
-        const std::string_view reference = trim(attribute.value);
-        if (!reference.empty() && reference.front() == '#') ids.push_back(reference.substr(1));
-    }
-    return ids;
-}
-
 }  // namespace
 
 std::vector<double> font_size_bounds(const xml::Document& document, std::string_view text,
@@ -228,7 +215,7 @@ std::vector<double> font_size_bounds(const xml::Document& document, const StyleS
     for (xml::NodeId id = 0; id < size; ++id) {
         const xml::Node& node = document.node(id);
         if (!seen[id] || node.local_name != "use" || !in_svg_namespace(node)) continue;
-        for (const std::string_view reference : use_references(node)) {
+        for (const std::string_view reference : href_ids(node)) {
             if (const auto found = id_numbers.find(reference); found != id_numbers.end()) {
                 uses.emplace_back(id, found->second);
             }

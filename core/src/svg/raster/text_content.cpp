@@ -71,4 +71,15 @@ std::vector<bool> elements_laid_out(const xml::Document& document, const std::ve
     return laid_out;
 }
 
+std::vector<std::string_view> href_ids(const xml::Node& element) {
+    std::vector<std::string_view> ids;
+    for (const xml::Attribute& attribute : element.attributes) {
+        if (attribute.local_name != "href") continue;
+        if (!attribute.namespace_uri.empty() && attribute.namespace_uri != xml::xlink_namespace) continue;
+        const std::string_view reference = trim(attribute.value);
+        if (!reference.empty() && reference.front() == '#') ids.push_back(reference.substr(1));
+    }
+    return ids;
+}
+
 }  // namespace horavelle_core::svg::raster::detail

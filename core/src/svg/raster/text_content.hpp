@@ -5,6 +5,7 @@
 #include "horavelle_platform/xml.hpp"
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace horavelle_core::svg::raster::detail {
@@ -21,5 +22,9 @@ std::vector<bool> elements_given(const horavelle_platform::xml::Document& docume
 // only those that `counts` marks.
 std::vector<bool> elements_laid_out(const horavelle_platform::xml::Document& document, const std::vector<bool>& given,
                                     const std::vector<bool>& counts);
+
+// The ids that an element names as `#id` in an href, with or without the
+// XLink namespace: what a `use` draws or a tref takes from this document.
+std::vector<std::string_view> href_ids(const horavelle_platform::xml::Node& element);
 
 }  // namespace horavelle_core::svg::raster::detail

@@ -5,6 +5,7 @@
 #include "css_tokens.hpp"
 #include "internal.hpp"
 #include "style.hpp"
+#include "text_content.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -158,19 +159,6 @@ bool object_bounding_box(const xml::Node& element, std::string_view attribute, b
     return value ? trim(*value) == "objectBoundingBox" : by_default;
 }
 
-// The ids that an element names as `#id` in an href, with or without the
-// XLink namespace.
-std::vector<std::string_view> references(const xml::Node& element) {
-    std::vector<std::string_view> ids;
-    for (const xml::Attribute& attribute : element.attributes) {
-        if (attribute.local_name != "href") continue;
-        if (!attribute.namespace_uri.empty() && attribute.namespace_uri != xml::xlink_namespace) continue;
-        const std::string_view reference = trim(attribute.value);
-        if (!reference.empty() && reference.front() == '#') ids.push_back(reference.substr(1));
-    }
-    return ids;
-}
-
 }  // namespace
 
 std::vector<double> scale_bounds(const xml::Document& document, const StyleSheets& sheets,
@@ -321,7 +309,7 @@ std::vector<double> scale_bounds(const xml::Document& document, const StyleSheet
         if (!seen[id]) continue;
         const xml::Node& node = document.node(id);
         if (is_svg(node, "use")) {
-            for (const std::string_view reference : references(node)) {
+            for (const std::string_view reference : href_ids(node)) {
                 const auto found = by_id.find(reference);
                 if (found == by_id.end()) continue;
                 for (const xml::NodeId target : found->second) {
@@ -331,7 +319,7 @@ std::vector<double> scale_bounds(const xml::Document& document, const StyleSheet
                 }
             }
         } else if (is_svg(node, "feImage") || is_svg(node, "pattern")) {
-            for (const std::string_view reference : references(node)) draws(id, reference, false, 1.0);
+            for (const std::string_view reference : href_ids(node)) draws(id, reference, false, 1.0);
         }
         for (const xml::Attribute& attribute : node.attributes) {
             for (const std::string_view reference : url_ids(attribute.value)) draws(id, reference, true, 1.0);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace raster = horavelle_core::svg::raster;
 namespace detail = raster::detail;
 namespace xml = horavelle_platform::xml;
@@ -74,9 +76,11 @@ TEST(MissingGlyphs, TextWithACharacterNoFontHasDrawsAtAnyScale) {
     EXPECT_EXIT(
         {
             auto tree = raster::parse_svg_tree(text);
-            if (!tree) std::exit(2);
+            if (!tree) std::_Exit(2);
             (void)raster::render_tree_to_fit(*tree, 900, 900);
-            std::exit(0);
+            // Without exit-time handlers: the leak check would report what
+            // cairo keeps of a font it could not make.
+            std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
 }

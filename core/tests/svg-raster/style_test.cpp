@@ -225,3 +225,23 @@ TEST(StyleDeclarations, ClosingEndsWhatTheStyleLeavesOpen) {
         EXPECT_NEAR(drawn_alpha(std::string(c.style) + detail::closing(c.style) + ";opacity:0.5"), 128, 1) << c.style;
     }
 }
+
+// The ids of `url(#…)` references; each `url(` before a `)` closes there, so
+// nested ones name the first `#` that all of them hold.
+TEST(UrlIds, EachUrlNamesTheIdAfterItsHash) {
+    const struct {
+        std::string_view value;
+        std::vector<std::string_view> ids;
+    } cases[] = {
+        {"url(#a)", {"a"}},
+        {"url( '#a' ) url(\"#b\")", {"a", "b"}},
+        {"url(other.svg#a) none", {"a"}},
+        {"url(a) url(#)", {""}},
+        {"url(url(url(#a)", {"a", "a", "a"}},
+        {"url(#a) url(b) #c)", {"a"}},
+        {"url(#a", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(detail::url_ids(c.value), c.ids) << c.value;
+    }
+}

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <optional>
 
 namespace horavelle_core::svg::raster::detail {
 
@@ -144,16 +145,28 @@ Edit declare_last(const xml::Node& element, std::string_view declarations) {
 
 std::vector<std::string_view> url_ids(std::string_view value) {
     std::vector<std::string_view> ids;
-    for (auto at = value.find("url("); at != std::string_view::npos; at = value.find("url(", at + 4)) {
-        const auto close = value.find(')', at);
-        if (close == std::string_view::npos) break;
+    // Every `url(` before one `)` closes there, and finds the same `#` in
+    // what it holds: each is looked for again only past the last one found,
+    // never from each `url(` (a value of a million of them took seconds).
+    constexpr auto none = std::string_view::npos;
+    std::size_t close = 0;
+    std::size_t hash_from = 0;
+    std::optional<std::size_t> next_hash;  // the first `#` at or past hash_from
+    for (auto at = value.find("url("); at != none; at = value.find("url(", at + 4)) {
+        if (at >= close) close = value.find(')', at);
+        if (close == none) break;
         std::string_view inside = trim(value.substr(at + 4, close - at - 4));
         if (inside.size() >= 2 && (inside.front() == '"' || inside.front() == '\'') && inside.back() == inside.front()) {
             inside = inside.substr(1, inside.size() - 2);
         }
-        const auto hash = inside.find('#');
-        if (hash == std::string_view::npos) continue;
-        ids.push_back(trim(inside.substr(hash + 1)));
+        const std::size_t begin = static_cast<std::size_t>(inside.data() - value.data());
+        const std::size_t end = begin + inside.size();
+        if (!next_hash || begin < hash_from || (*next_hash != none && *next_hash < begin)) {
+            hash_from = begin;
+            next_hash = value.find('#', begin);
+        }
+        if (*next_hash == none || *next_hash >= end) continue;
+        ids.push_back(trim(value.substr(*next_hash + 1, end - *next_hash - 1)));
     }
     return ids;
 }

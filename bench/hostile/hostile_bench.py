@@ -20,10 +20,12 @@ alternating, so that the drift of a shared machine falls on all alike):
 
 --librsvg adds `rsvg-convert -w 800 -h 600 -a` drawing the face once: its time and
 peak resident set. The program runs on SDL's offscreen driver with Mesa's software
-renderer (the mouse on Xvfb), 800 x 600, with an empty Mesa shader cache.
+renderer (the mouse on Xvfb), 800 x 600, with an empty Mesa shader cache; with --xvfb
+the start and SIGTERM runs are on a virtual X server too, full screen at 1920 x 1080.
 """
 
 import argparse
+import contextlib
 import glob
 import os
 import resource
@@ -115,8 +117,8 @@ def last_error(log):
     return lines[-1].split("] ", 1)[-1] if lines else ""
 
 
-def start(program, face, limit, hold):
-    run = Run(program, face)
+def start(program, face, limit, hold, display=None):
+    run = Run(program, face, display)
     run.wait_until(lambda: FIRST_FRAME in run.log_text(), limit)
     log = run.log_text()
     if FIRST_FRAME in log:
@@ -200,6 +202,8 @@ def main():
     parser.add_argument("--mouse-at", default="", help="moments (s) to move the mouse at (Xvfb)")
     parser.add_argument("--librsvg", action="store_true")
     parser.add_argument("--no-start", action="store_true", help="skip the start runs")
+    parser.add_argument("--xvfb", action="store_true",
+                        help="the start and SIGTERM runs on a virtual X server too, full screen")
     args = parser.parse_args()
 
     programs = [split_spec(spec, "--program") for spec in args.program]
@@ -218,12 +222,14 @@ def main():
         for run in range(args.runs):
             order = programs if run % 2 == 0 else list(reversed(programs))
             for label, program in order:
-                if not args.no_start:
-                    starts[label].append(start(program, face, args.limit, args.hold))
-                for t in term_at:
-                    took, note = answer_time(program, face, t, "term")
-                    answers[(label, "term", t)].append(took)
-                    notes[(label, "term", t)] = note
+                with Xvfb() if args.xvfb else contextlib.nullcontext() as x:
+                    display = x.display if x else None
+                    if not args.no_start:
+                        starts[label].append(start(program, face, args.limit, args.hold, display))
+                    for t in term_at:
+                        took, note = answer_time(program, face, t, "term", display)
+                        answers[(label, "term", t)].append(took)
+                        notes[(label, "term", t)] = note
                 if mouse_at:
                     with Xvfb() as x:
                         for t in mouse_at:

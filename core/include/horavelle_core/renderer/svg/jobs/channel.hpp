@@ -3,7 +3,7 @@
 // looks for it without waiting.
 //
 //     auto [sender, receiver] = oneshot_channel<Message>();
-//     spawn([sender = std::move(sender)]() mutable { std::move(sender).send(work()); });
+//     spawn_detached([sender = std::move(sender)]() mutable { std::move(sender).send(work()); });
 //     ...
 //     auto got = receiver.try_receive();
 //     if (auto* message = std::get_if<Message>(&got)) ...   // arrived

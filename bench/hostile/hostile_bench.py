@@ -146,7 +146,8 @@ def answer_time(program, face, at, how, display=None):
     run = Run(program, face, display)
     run.wait_until(lambda: False, at)
     if run.poll() is not None:
-        result = f"ended before ({run.status})"
+        error = last_error(run.log_text())
+        result = f"ended before ({run.status}" + (f": {error[:90]}" if error else "") + ")"
         run.close()
         return None, result
     if how == "term":

@@ -22,6 +22,9 @@ std::string element_label(const SvgTree::Impl& impl, horavelle_platform::xml::No
 // The same for an element of any document, `source` being its text.
 std::string element_label(const horavelle_platform::xml::Document& document, std::string_view source,
                           horavelle_platform::xml::NodeId element);
+// Where the byte at `offset` of `source` stands: "line L, column C" (both
+// from 1, the column in characters).
+std::string source_position(std::string_view source, std::size_t offset);
 
 // A document that librsvg reads from inside the drawing: an SVG image, an
 // external document or XML that an `xi:include` puts in place, at any depth.

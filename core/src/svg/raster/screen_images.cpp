@@ -176,10 +176,8 @@ private:
 
 }  // namespace
 
-std::expected<void, std::string> screen_images_with(const SvgTree::Impl& impl, const NestedDocumentCheck& check) {
+std::expected<void, std::string> screen_images(const SvgTree::Impl& impl, const NestedDocumentCheck& check) {
     return Walk(impl, check).run();
 }
-
-std::expected<void, std::string> screen_images(const SvgTree::Impl& impl) { return screen_images_with(impl, {}); }
 
 }  // namespace horavelle_core::svg::raster::detail

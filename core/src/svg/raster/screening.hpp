@@ -46,11 +46,8 @@ using NestedDocumentCheck = std::function<std::expected<void, std::string>(const
 // Images (embedded as data URLs, in the drawing or in the documents nested
 // in it) declared larger than the image limits of raster.hpp; nested
 // documents too deep, too large, or that cannot be read though librsvg
-// might read them.
-std::expected<void, std::string> screen_images(const SvgTree::Impl& impl);
-
-// As screen_images, running `check` on every nested document it reads.
-std::expected<void, std::string> screen_images_with(const SvgTree::Impl& impl, const NestedDocumentCheck& check);
+// might read them; and what `check` finds in any nested document it reads.
+std::expected<void, std::string> screen_images(const SvgTree::Impl& impl, const NestedDocumentCheck& check = {});
 
 // The largest font size, in user units, that a text may reach. librsvg
 // asks Pango for the size of each piece of text in Pango's units (1/1024 of
@@ -82,7 +79,7 @@ std::expected<void, std::string> screen_document_text(const horavelle_platform::
 // screen_document_text of the drawing, its cut-out metadata left aside.
 std::expected<void, std::string> screen_text(const SvgTree::Impl& impl);
 // screen_document_text of a document nested in the drawing, for
-// screen_images_with: an SVG image as a drawing of its own, a document drawn
+// screen_images: an SVG image as a drawing of its own, a document drawn
 // in place with what the drawing's element that brings it in passes on.
 // `impl` must outlive the check.
 NestedDocumentCheck nested_text_check(const SvgTree::Impl& impl);

@@ -234,7 +234,7 @@ TEST(ImageLimits, EveryNestedDocumentIsHandedToTheCheck) {
         if (nested.text.find(">D<") != std::string_view::npos) return std::unexpected(std::string("no D"));
         return {};
     };
-    EXPECT_EQ(detail::screen_images_with(tree->impl(), check), std::unexpected(std::string("no D")));
+    EXPECT_EQ(detail::screen_images(tree->impl(), check), std::unexpected(std::string("no D")));
     EXPECT_EQ(seen, (std::vector<std::string>{"Element 'svg-image': A", "Element 'u': B", "Element 'x': C",
                                               "Element 'x': D"}));
 }

@@ -90,13 +90,20 @@ std::optional<PixelSize> loader_size(std::string_view format, std::string_view b
     if (loader == nullptr) return std::nullopt;
     Probe probe;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &probe);
-    // In pieces, so that no more is handed over once the size is known.
-    constexpr std::size_t piece = std::size_t{64} << 10;
-    for (std::size_t at = 0; at < bytes.size() && !probe.size; at += piece) {
+    // In pieces that start small, so that little is handed over past the
+    // point where the size is known: a loader that has given up may still
+    // decode the rest of the piece it was handed (the PNG loader inflates and
+    // unfilters every row of it), which for a large piece of a well
+    // compressed image costs as much as decoding the whole picture. They
+    // grow, to few calls where the size comes late, but stay small.
+    constexpr std::size_t largest_piece = 4096;
+    std::size_t at = 0;
+    for (std::size_t piece = 64; at < bytes.size() && !probe.size; piece = std::min(2 * piece, largest_piece)) {
         const std::size_t count = std::min(piece, bytes.size() - at);
         if (!gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + at), count, nullptr)) {
             break;  // the loader has closed itself
         }
+        at += count;
     }
     gdk_pixbuf_loader_close(loader, nullptr);
     g_object_unref(loader);

@@ -26,14 +26,8 @@ using Result = std::expected<void, std::string>;
 
 // How a message names an xml-stylesheet instruction of the drawing.
 std::string instruction_label(const SvgTree::Impl& impl, std::size_t index) {
-    const std::size_t start = impl.document.instructions()[index].range.start;
-    const std::string_view before = std::string_view(impl.source).substr(0, start);
-    const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-    const auto line = 1 + std::ranges::count(before, '\n');
-    const auto column = 1 + std::ranges::count_if(before.substr(line_start), [](char c) {
-                            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-                        });
-    return fmt::format("The style sheet instruction at line {}, column {}", line, column);
+    return fmt::format("The style sheet instruction at {}",
+                       source_position(impl.source, impl.document.instructions()[index].range.start));
 }
 
 class Walk {
@@ -182,10 +176,8 @@ private:
 
 }  // namespace
 
-std::expected<void, std::string> screen_images_with(const SvgTree::Impl& impl, const NestedDocumentCheck& check) {
+std::expected<void, std::string> screen_images(const SvgTree::Impl& impl, const NestedDocumentCheck& check) {
     return Walk(impl, check).run();
 }
-
-std::expected<void, std::string> screen_images(const SvgTree::Impl& impl) { return screen_images_with(impl, {}); }
 
 }  // namespace horavelle_core::svg::raster::detail

@@ -22,6 +22,9 @@ std::string element_label(const SvgTree::Impl& impl, horavelle_platform::xml::No
 // The same for an element of any document, `source` being its text.
 std::string element_label(const horavelle_platform::xml::Document& document, std::string_view source,
                           horavelle_platform::xml::NodeId element);
+// Where the byte at `offset` of `source` stands: "line L, column C" (both
+// from 1, the column in characters).
+std::string source_position(std::string_view source, std::size_t offset);
 
 // A document that librsvg reads from inside the drawing: an SVG image, an
 // external document or XML that an `xi:include` puts in place, at any depth.
@@ -43,11 +46,8 @@ using NestedDocumentCheck = std::function<std::expected<void, std::string>(const
 // Images (embedded as data URLs, in the drawing or in the documents nested
 // in it) declared larger than the image limits of raster.hpp; nested
 // documents too deep, too large, or that cannot be read though librsvg
-// might read them.
-std::expected<void, std::string> screen_images(const SvgTree::Impl& impl);
-
-// As screen_images, running `check` on every nested document it reads.
-std::expected<void, std::string> screen_images_with(const SvgTree::Impl& impl, const NestedDocumentCheck& check);
+// might read them; and what `check` finds in any nested document it reads.
+std::expected<void, std::string> screen_images(const SvgTree::Impl& impl, const NestedDocumentCheck& check = {});
 
 // The largest font size, in user units, that a text may reach. librsvg
 // asks Pango for the size of each piece of text in Pango's units (1/1024 of
@@ -79,7 +79,7 @@ std::expected<void, std::string> screen_document_text(const horavelle_platform::
 // screen_document_text of the drawing, its cut-out metadata left aside.
 std::expected<void, std::string> screen_text(const SvgTree::Impl& impl);
 // screen_document_text of a document nested in the drawing, for
-// screen_images_with: an SVG image as a drawing of its own, a document drawn
+// screen_images: an SVG image as a drawing of its own, a document drawn
 // in place with what the drawing's element that brings it in passes on.
 // `impl` must outlive the check.
 NestedDocumentCheck nested_text_check(const SvgTree::Impl& impl);

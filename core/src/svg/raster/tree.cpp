@@ -180,7 +180,7 @@ std::expected<SvgTree, std::string> parse(std::string_view text) {
 
     // Before librsvg reads anything: what it would decode or lay out past
     // what it can hold refuses the drawing.
-    if (auto screened = detail::screen_images_with(*impl, detail::nested_text_check(*impl)); !screened) {
+    if (auto screened = detail::screen_images(*impl, detail::nested_text_check(*impl)); !screened) {
         return std::unexpected(std::move(screened.error()));
     }
     if (auto screened = detail::screen_text(*impl); !screened) return std::unexpected(std::move(screened.error()));

@@ -212,6 +212,12 @@ TEST(ImageLimits, NestedDocumentsAreReadWithinBounds) {
     const std::string text = drawing(image(bomb));
     EXPECT_EQ(refusal(text).rfind("Element 'photo' brings in documents, style sheets and images of more than", 0), 0u)
         << refusal(text);
+    // A digit's value, written into a text element, moves nothing of that
+    // budget: each value's drawing meets the face's own.
+    const auto with_digits = [&](std::string_view digits) {
+        return drawing(fmt::format(R"~(<text id="d">{}</text>)~", digits) + image(bomb));
+    };
+    EXPECT_EQ(refusal(with_digits("0")), refusal(with_digits("0000000000")));
 }
 
 TEST(ImageLimits, EveryNestedDocumentIsHandedToTheCheck) {

@@ -54,7 +54,8 @@ inline constexpr std::uint64_t MAX_DRAWING_IMAGE_PIXELS = std::uint64_t{1} << 24
 // images: at most this many levels deep,
 inline constexpr std::uint32_t MAX_NESTED_DOCUMENT_DEPTH = 8;
 // and all of them together (unpacked) at most this many bytes per byte of
-// the drawing's text, plus NESTED_DOCUMENT_BYTES_ALLOWANCE: compressed
+// the drawing's text (the character data of its `text` elements, where a
+// digit's value goes, left out), plus NESTED_DOCUMENT_BYTES_ALLOWANCE: compressed
 // documents are refused before they unpack into more than a drawing of that
 // size can reasonably hold.
 inline constexpr std::uint64_t NESTED_DOCUMENT_BYTES_PER_TEXT_BYTE = 8;

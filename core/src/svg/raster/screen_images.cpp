@@ -30,12 +30,27 @@ std::string instruction_label(const SvgTree::Impl& impl, std::size_t index) {
                        source_position(impl.source, impl.document.instructions()[index].range.start));
 }
 
+// The bytes of the drawing's text that its budget for nested documents
+// counts: all but the character data of its `text` elements. A digit's value
+// is written there, and every value must find the budget the face was
+// screened with, or the drawing of a value could fail where the face did not.
+std::uint64_t budgeted_bytes(const SvgTree::Impl& impl) {
+    std::uint64_t left_out = 0;
+    for (const xml::Node& node : impl.document.nodes()) {
+        if (node.is_element() || node.parent == xml::no_node) continue;
+        if (impl.document.node(node.parent).local_name == "text") left_out += node.range.size();
+    }
+    // Text from one entity stands where it is referenced, perhaps more than once.
+    return impl.source.size() - std::min<std::uint64_t>(left_out, impl.source.size());
+}
+
 class Walk {
 public:
     Walk(const SvgTree::Impl& impl, const NestedDocumentCheck& check)
         : impl_(impl),
           check_(check),
-          byte_limit_(impl.source.size() * NESTED_DOCUMENT_BYTES_PER_TEXT_BYTE + NESTED_DOCUMENT_BYTES_ALLOWANCE) {}
+          budgeted_bytes_(budgeted_bytes(impl)),
+          byte_limit_(budgeted_bytes_ * NESTED_DOCUMENT_BYTES_PER_TEXT_BYTE + NESTED_DOCUMENT_BYTES_ALLOWANCE) {}
 
     Result run() {
         const auto references =
@@ -156,7 +171,7 @@ private:
     Result too_large() const {
         return std::unexpected(fmt::format("{} brings in documents, style sheets and images of more than {} bytes "
                                            "together, more than a drawing of {} bytes may hold",
-                                           origin_, byte_limit_, impl_.source.size()));
+                                           origin_, byte_limit_, budgeted_bytes_));
     }
 
     Result too_deep() const {
@@ -166,6 +181,7 @@ private:
 
     const SvgTree::Impl& impl_;
     const NestedDocumentCheck& check_;
+    const std::uint64_t budgeted_bytes_;
     const std::uint64_t byte_limit_;
     std::uint64_t bytes_ = 0;
     std::uint64_t pixels_ = 0;

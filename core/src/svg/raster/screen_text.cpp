@@ -83,6 +83,8 @@ NestedDocumentCheck nested_text_check(const SvgTree::Impl& impl, const DrawingTe
 }
 
 std::expected<void, std::string> screen_text_scale(const SvgTree::Impl& impl, const DrawingText& text) {
+    // A drawing without text (most are) has no scales to measure.
+    if (text.text_elements.empty()) return {};
     const xml::Document& document = impl.document;
     const std::vector<double>& sizes = text.font_sizes;
     const std::vector<double> scales = scale_bounds(document, text.sheets, sizes, impl.cuts);

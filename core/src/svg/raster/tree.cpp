@@ -188,8 +188,11 @@ std::expected<SvgTree, std::string> parse(std::string_view text) {
         return std::unexpected(std::move(screened.error()));
     }
     // Character data it would lay out empty is given a zero-width space, and
-    // characters no font has are replaced.
-    std::ranges::move(detail::empty_span_edits(doc, impl->cuts), std::back_inserter(impl->base_edits));
+    // characters no font has are replaced. Without a text element librsvg
+    // lays out no character data.
+    if (!drawing_text.text_elements.empty()) {
+        std::ranges::move(detail::empty_span_edits(doc, impl->cuts), std::back_inserter(impl->base_edits));
+    }
     if (holds_text(text)) {
         std::ranges::move(detail::missing_glyph_edits(doc, impl->cuts, detail::any_font_covers),
                           std::back_inserter(impl->base_edits));

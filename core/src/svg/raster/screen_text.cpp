@@ -2,6 +2,8 @@
 
 #include "screening.hpp"
 
+#include "text_content.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -22,7 +24,9 @@ bool lays_out_text(const xml::Node& node, bool inside_text) {
     return name == "text" || name == "tspan" || name == "tref" || name == "textPath" || (name == "a" && inside_text);
 }
 
-std::vector<xml::NodeId> text_elements(const xml::Document& document) {
+// The elements outside `cuts` that lay out text, in document order.
+std::vector<xml::NodeId> text_elements(const xml::Document& document, std::span<const xml::ByteRange> cuts) {
+    const std::vector<bool> given = elements_given(document, cuts);
     std::vector<xml::NodeId> elements;
     std::vector<bool> inside_text(document.size(), false);
     for (xml::NodeId id = 0; id < document.size(); ++id) {
@@ -31,7 +35,7 @@ std::vector<xml::NodeId> text_elements(const xml::Document& document) {
             const xml::Node& parent = document.node(node.parent);
             inside_text[id] = inside_text[node.parent] || (parent.local_name == "text" && in_svg_namespace(parent));
         }
-        if (lays_out_text(node, inside_text[id])) elements.push_back(id);
+        if (given[id] && lays_out_text(node, inside_text[id])) elements.push_back(id);
     }
     return elements;
 }
@@ -52,11 +56,12 @@ std::expected<void, std::string> screen_sizes(const xml::Document& document, std
 
 std::expected<void, std::string> screen_document_text(const xml::Document& document, std::string_view source,
                                                       const FontSizeScope& scope) {
-    return screen_sizes(document, source, text_elements(document), font_size_bounds(document, source, scope));
+    return screen_sizes(document, source, text_elements(document, scope.cuts),
+                        font_size_bounds(document, source, scope));
 }
 
 DrawingText drawing_text(const SvgTree::Impl& impl) {
-    DrawingText text{StyleSheets::of(impl.document, impl.source, impl.cuts), {}, text_elements(impl.document)};
+    DrawingText text{StyleSheets::of(impl.document, impl.source, impl.cuts), {}, text_elements(impl.document, impl.cuts)};
     text.font_sizes = font_size_bounds(impl.document, text.sheets, {DEFAULT_FONT_SIZE, impl.cuts});
     return text;
 }

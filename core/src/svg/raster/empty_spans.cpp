@@ -5,6 +5,8 @@
 
 #include "text_content.hpp"
 
+#include <glib.h>
+
 #include <string>
 
 namespace horavelle_core::svg::raster::detail {
@@ -29,16 +31,11 @@ struct WhiteSpace {
 
 WhiteSpace white_space_of(std::string_view text) {
     WhiteSpace found;
-    for (std::size_t at = 0; at < text.size() && found.white;) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-        char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1f : length == 3 ? lead & 0x0f : lead & 0x07;
-        for (std::size_t i = 1; i < length && at + i < text.size(); ++i) {
-            code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3f);
-        }
+    // The reader hands on character data as well-formed UTF-8.
+    for (const char* at = text.data(); at < text.data() + text.size() && found.white; at = g_utf8_next_char(at)) {
+        const char32_t code = g_utf8_get_char(at);
         found.white = is_white_space(code);
         found.line_feeds = found.line_feeds && code == '\n';
-        at += length;
     }
     return found;
 }

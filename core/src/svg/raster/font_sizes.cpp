@@ -172,19 +172,7 @@ std::vector<double> font_size_bounds(const xml::Document& document, const StyleS
                                      const FontSizeScope& scope) {
     const std::size_t size = document.size();
     std::vector<double> bounds(size, 0.0);
-    std::vector<bool> seen(size, false);  // an element that librsvg is given
-    {
-        std::size_t cut = 0;
-        for (xml::NodeId id = 0; id < size; ++id) {
-            const xml::Node& node = document.node(id);
-            while (cut < scope.cuts.size() && scope.cuts[cut].end <= node.range.start) ++cut;
-            if (cut < scope.cuts.size() && node.range.start >= scope.cuts[cut].start) {
-                id = node.subtree_end - 1;
-                continue;
-            }
-            seen[id] = node.is_element();
-        }
-    }
+    const std::vector<bool> seen = elements_given(document, scope.cuts);  // an element that librsvg is given
     if (sheets.incomplete()) {
         for (xml::NodeId id = 0; id < size; ++id) bounds[id] = seen[id] ? UNBOUNDED : 0.0;
         return bounds;

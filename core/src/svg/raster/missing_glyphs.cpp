@@ -4,6 +4,8 @@
 
 #include "text_content.hpp"
 
+#include <glib.h>
+
 #include <string>
 
 namespace horavelle_core::svg::raster::detail {
@@ -24,37 +26,14 @@ bool drawn_as_nothing(char32_t c) {
            (c >= 0x1d173 && c <= 0x1d17a) || (c >= 0xe0000 && c <= 0xe0fff);
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xc0 | (c >> 6));
-        out += char(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += char(0xe0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3f));
-        out += char(0x80 | (c & 0x3f));
-    } else {
-        out += char(0xf0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3f));
-        out += char(0x80 | ((c >> 6) & 0x3f));
-        out += char(0x80 | (c & 0x3f));
-    }
-}
-
 // The character data written again as XML, each character that no font
 // has replaced; none when every character has a font.
 std::optional<std::string> with_glyphs(std::string_view text, Covers covers) {
     std::string out;
     bool replaced = false;
-    for (std::size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1f : length == 3 ? lead & 0x0f : lead & 0x07;
-        for (std::size_t i = 1; i < length && at + i < text.size(); ++i) {
-            c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3f);
-        }
-        at += length;
+    // The reader hands on character data as well-formed UTF-8.
+    for (const char* at = text.data(); at < text.data() + text.size(); at = g_utf8_next_char(at)) {
+        char32_t c = g_utf8_get_char(at);
         if (!drawn_as_nothing(c) && !covers(c)) {
             replaced = true;
             if (covers(0xfffd)) c = 0xfffd;
@@ -66,7 +45,10 @@ std::optional<std::string> with_glyphs(std::string_view text, Covers covers) {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '\r': out += "&#13;"; break;  // a line end the reader would otherwise turn into a line feed
-        default: append_utf8(out, c);
+        default: {
+            char bytes[6];
+            out.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(c, bytes)));
+        }
         }
     }
     if (!replaced) return std::nullopt;

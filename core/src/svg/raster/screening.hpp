@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace horavelle_core::svg::raster::detail {
 
@@ -76,13 +77,25 @@ inline constexpr double MAX_TEXT_FONT_SIZE = 50'000;
 std::expected<void, std::string> screen_document_text(const horavelle_platform::xml::Document& document,
                                                       std::string_view source, const FontSizeScope& scope = {});
 
-// screen_document_text of the drawing, its cut-out metadata left aside.
-std::expected<void, std::string> screen_text(const SvgTree::Impl& impl);
+// What the screens of a drawing's text share, read once for each parse of
+// it, its cut-out metadata left aside: its style sheets, the bounds of its
+// font sizes (font_size_bounds), and the elements that lay out text (text,
+// tspan, tref and textPath elements, and links inside text), in document
+// order.
+struct DrawingText {
+    StyleSheets sheets;
+    std::vector<double> font_sizes;
+    std::vector<horavelle_platform::xml::NodeId> text_elements;
+};
+DrawingText drawing_text(const SvgTree::Impl& impl);
+
+// screen_document_text of the drawing.
+std::expected<void, std::string> screen_text(const SvgTree::Impl& impl, const DrawingText& text);
 // screen_document_text of a document nested in the drawing, for
 // screen_images: an SVG image as a drawing of its own, a document drawn
 // in place with what the drawing's element that brings it in passes on.
-// `impl` must outlive the check.
-NestedDocumentCheck nested_text_check(const SvgTree::Impl& impl);
+// `impl` and `text` must outlive the check.
+NestedDocumentCheck nested_text_check(const SvgTree::Impl& impl, const DrawingText& text);
 
 // The largest size in pixels that the font of a text may reach on the
 // device. Past what FreeType can size (65,535 pixels) librsvg measures text
@@ -102,6 +115,6 @@ inline constexpr double MAX_TEXT_DEVICE_SIZE = 262'144;  // 2^18
 // message names the first such element: "Element '...' has text too large to
 // lay out (font size ... pixels at the largest scale)". Called once the
 // drawing's size and viewBox are known, before librsvg lays out any text.
-std::expected<void, std::string> screen_text_scale(const SvgTree::Impl& impl);
+std::expected<void, std::string> screen_text_scale(const SvgTree::Impl& impl, const DrawingText& text);
 
 }  // namespace horavelle_core::svg::raster::detail

@@ -165,17 +165,7 @@ std::vector<double> scale_bounds(const xml::Document& document, const StyleSheet
                                  std::span<const double> font_sizes, std::span<const xml::ByteRange> cuts) {
     const std::size_t size = document.size();
     std::vector<double> bounds(size, 0.0);
-    std::vector<bool> seen(size, false);
-    std::size_t cut = 0;
-    for (xml::NodeId id = 0; id < size; ++id) {
-        const xml::Node& node = document.node(id);
-        while (cut < cuts.size() && cuts[cut].end <= node.range.start) ++cut;
-        if (cut < cuts.size() && node.range.start >= cuts[cut].start) {
-            id = node.subtree_end - 1;
-            continue;
-        }
-        seen[id] = node.is_element();
-    }
+    const std::vector<bool> seen = elements_given(document, cuts);
     if (sheets.incomplete()) {
         for (xml::NodeId id = 0; id < size; ++id) bounds[id] = seen[id] ? UNBOUNDED : 0.0;
         return bounds;

@@ -180,13 +180,19 @@ std::expected<SvgTree, std::string> parse(std::string_view text) {
 
     // Before librsvg reads anything: what it would decode or lay out past
     // what it can hold refuses the drawing.
-    if (auto screened = detail::screen_images(*impl, detail::nested_text_check(*impl)); !screened) {
+    const detail::DrawingText drawing_text = detail::drawing_text(*impl);
+    if (auto screened = detail::screen_images(*impl, detail::nested_text_check(*impl, drawing_text)); !screened) {
         return std::unexpected(std::move(screened.error()));
     }
-    if (auto screened = detail::screen_text(*impl); !screened) return std::unexpected(std::move(screened.error()));
+    if (auto screened = detail::screen_text(*impl, drawing_text); !screened) {
+        return std::unexpected(std::move(screened.error()));
+    }
     // Character data it would lay out empty is given a zero-width space, and
-    // characters no font has are replaced.
-    std::ranges::move(detail::empty_span_edits(doc, impl->cuts), std::back_inserter(impl->base_edits));
+    // characters no font has are replaced. Without a text element librsvg
+    // lays out no character data.
+    if (!drawing_text.text_elements.empty()) {
+        std::ranges::move(detail::empty_span_edits(doc, impl->cuts), std::back_inserter(impl->base_edits));
+    }
     if (holds_text(text)) {
         std::ranges::move(detail::missing_glyph_edits(doc, impl->cuts, detail::any_font_covers),
                           std::back_inserter(impl->base_edits));
@@ -217,7 +223,9 @@ std::expected<SvgTree, std::string> parse(std::string_view text) {
         set_attribute("height", fmt::format("{}", double(impl->height) * impl->work_scale));
     }
     impl->canvas = canvas_map(doc.root(), size, impl->width, impl->height);
-    if (auto screened = detail::screen_text_scale(*impl); !screened) return std::unexpected(std::move(screened.error()));
+    if (auto screened = detail::screen_text_scale(*impl, drawing_text); !screened) {
+        return std::unexpected(std::move(screened.error()));
+    }
     if (impl->base_edits.size() > loaded_edits) {
         handle = detail::load_handle(detail::apply_edits(impl->source, impl->base_edits));
         if (!handle) return std::unexpected(handle.error());

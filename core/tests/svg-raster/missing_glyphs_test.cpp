@@ -6,6 +6,7 @@
 
 #include "horavelle_platform/xml.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -66,21 +67,26 @@ TEST(MissingGlyphs, CharactersNoFontHasAreReplacedWhereTextIsLaidOut) {
 
 // A character no font has, at a font size and scale where its box overflows
 // (4,000 user units at a thousandth of a pixel per unit), in a process of
-// its own: the face draws.
+// its own: the face draws, its text written with a prefix or without.
 TEST(MissingGlyphs, TextWithACharacterNoFontHasDrawsAtAnyScale) {
     ASSERT_FALSE(detail::any_font_covers(0xf0000)) << "a font has the test's character";
     ASSERT_TRUE(detail::any_font_covers('M'));
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string text =
-        svg(SIZE, R"~(<g id="g" transform="scale(0.001)"><text y="4000" font-size="4000">M&#xF0000;</text></g>)~");
-    EXPECT_EXIT(
-        {
-            auto tree = raster::parse_svg_tree(text);
-            if (!tree) std::_Exit(2);
-            (void)raster::render_tree_to_fit(*tree, 900, 900);
-            // Without exit-time handlers: the leak check would report what
-            // cairo keeps of a font it could not make.
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (const char* text_element : {"text", "s:text"}) {
+        const std::string text = svg(
+            SIZE, fmt::format(R"~(<g id="g" transform="scale(0.001)" xmlns:s="http://www.w3.org/2000/svg">)~"
+                              R"~(<{0} y="4000" font-size="4000">M&#xF0000;</{0}></g>)~",
+                              text_element));
+        EXPECT_EXIT(
+            {
+                auto tree = raster::parse_svg_tree(text);
+                if (!tree) std::_Exit(2);
+                (void)raster::render_tree_to_fit(*tree, 900, 900);
+                // Without exit-time handlers: the leak check would report what
+                // cairo keeps of a font it could not make.
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << text_element;
+    }
 }

@@ -191,9 +191,8 @@ std::expected<SvgTree, std::string> parse(std::string_view text) {
     // characters no font has are replaced. Without a text element librsvg
     // lays out no character data.
     if (!drawing_text.text_elements.empty()) {
+        font_database();  // for text whose elements are written with a prefix too
         std::ranges::move(detail::empty_span_edits(doc, impl->cuts), std::back_inserter(impl->base_edits));
-    }
-    if (holds_text(text)) {
         std::ranges::move(detail::missing_glyph_edits(doc, impl->cuts, detail::any_font_covers),
                           std::back_inserter(impl->base_edits));
     }
